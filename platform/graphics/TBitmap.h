@@ -1,0 +1,40 @@
+#pragma once
+
+#include "graphics/TCanvas.h"
+
+#include <QImage>
+#include <functional>
+
+// Opaque 32-bit pixels (QImage::Format_RGB32). Copies take the pixels, not
+// the change handler.
+class TBitmap {
+public:
+    TBitmap();
+    explicit TBitmap(QImage image);
+    TBitmap(const TBitmap& other);
+    TBitmap& operator=(const TBitmap& other);
+
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    // Keep the overlapping pixels and paint the newly exposed area white.
+    // Sizes that cannot be allocated throw Exception.
+    void SetWidth(int w);
+    void SetHeight(int h);
+    void SetSize(int w, int h);
+
+    TCanvas* Canvas() { return &canvas_; }
+
+    // Row y as 0xFFRRGGBB; call Changed() after writing through it.
+    QRgb* ScanLine(int y);
+    const QRgb* ScanLine(int y) const;
+    const QImage& Image() const { return image_; }
+
+    void Changed();
+    void SetOnChange(std::function<void()> handler);
+
+private:
+    friend class TCanvas;
+    QImage image_;
+    TCanvas canvas_;
+    std::function<void()> onChange_;
+};
