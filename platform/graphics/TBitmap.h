@@ -14,8 +14,8 @@ public:
     TBitmap(const TBitmap& other);
     TBitmap& operator=(const TBitmap& other);
 
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     // Keep the overlapping pixels and paint the newly exposed area white.
     // Sizes that cannot be allocated throw Exception.
     void SetWidth(int w);
@@ -25,6 +25,7 @@ public:
     TCanvas* Canvas() { return &canvas_; }
 
     // Row y as 0xFFRRGGBB; call Changed() after writing through it.
+    // Valid for 0 <= y < Height() while Width() > 0.
     QRgb* ScanLine(int y);
     const QRgb* ScanLine(int y) const;
     const QImage& Image() const { return image_; }
@@ -33,7 +34,9 @@ public:
     void SetOnChange(std::function<void()> handler);
 
 private:
-    friend class TCanvas;
+    // Kept apart from the image, which is null while either side is 0.
+    int width_ = 0;
+    int height_ = 0;
     QImage image_;
     TCanvas canvas_;
     std::function<void()> onChange_;

@@ -20,6 +20,5 @@ public:
     void Draw(int x, int y, const TBitmap& bitmap);
 
 private:
-    friend class TBitmap;
     TBitmap* owner_;
 };

@@ -1,0 +1,33 @@
+#include "graphics/Metafile.h"
+
+#include "graphics/MetafileHeader.h"
+#include "graphics/MetafileSvg.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+Metafile::Metafile(const QByteArray& bytes) {
+    const MetafileHeader header = ReadMetafileHeader(bytes);
+    const QByteArray svg = header.format == MetafileHeader::Format::Enhanced
+                               ? EnhancedMetafileToSvg(bytes, header.size)
+                               : WindowsMetafileToSvg(bytes);
+    auto drawing = std::make_unique<QSvgRenderer>(svg);
+    if (drawing->isValid())
+        drawing_ = std::move(drawing);
+    size_ = header.size;
+    if (size_.isEmpty() && drawing_)
+        size_ = drawing_->defaultSize();
+}
+
+Metafile::~Metafile() = default;
+
+void Metafile::Paint(QPainter& painter, const QRect& exposed) const {
+    if (!drawing_ || size_.isEmpty())
+        return;
+    // The renderer redraws the whole drawing; the clip keeps what reaches
+    // the device to the exposed part.
+    painter.save();
+    painter.setClipRect(exposed, Qt::IntersectClip);
+    drawing_->render(&painter, QRectF(QPointF(0, 0), size_));
+    painter.restore();
+}

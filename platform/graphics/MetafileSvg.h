@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+// SVG drawings of metafiles for display, empty when the converter gives up.
+QByteArray EnhancedMetafileToSvg(const QByteArray& emf, QSize size);
+QByteArray WindowsMetafileToSvg(const QByteArray& wmf);
