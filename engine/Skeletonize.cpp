@@ -1,0 +1,20 @@
+#include "Skeletonize.h"
+
+#include "GridConversion.h"
+#include "ThinningPass.h"
+
+namespace skel {
+
+void Skeletonize(const PixelSource& source, PixelTarget& target) {
+    const int width = source.width();
+    const int height = source.height();
+    target.resize(width, height);
+    if (width <= 0 || height <= 0)
+        return;
+    BinaryGrid grid = BuildGrid(source);
+    MarkGrid marks(width, height);
+    ThinUntilStable(grid, marks);
+    DrawGrid(grid, target);
+}
+
+} // namespace skel

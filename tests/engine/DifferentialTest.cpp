@@ -1,0 +1,190 @@
+#include "GridText.h"
+#include "MemoryImage.h"
+#include "ReferenceThinning.h"
+#include "Skeletonize.h"
+#include "ThinningPass.h"
+#include "ThinningRule.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace skel::testing {
+namespace {
+
+// Grids of every kind the engine's word layout could get wrong: widths around multiples of 64,
+// shapes cut by every border, lines one cell wide, two-cell diagonals, sparse and dense noise.
+class GridMaker {
+public:
+    explicit GridMaker(unsigned seed) : random_(seed) {}
+
+    reference::Grid make(unsigned seed) {
+        static constexpr int kWidths[] = {0, 1, 2, 3, 63, 64, 65, 127, 128, 129, 191, 300};
+        const int width = seed % 3 == 0 ? kWidths[seed / 3 % std::size(kWidths)] : uniform(1, 200);
+        const int height = seed % 5 == 0 ? uniform(0, 3) : uniform(1, seed % 7 == 0 ? 300 : 90);
+        reference::Grid grid(width, height);
+        switch (seed % 5) {
+        case 0:
+            noise(grid, uniform(5, 95));
+            break;
+        case 1:
+            blobs(grid);
+            break;
+        case 2:
+            lines(grid);
+            break;
+        case 3:
+            strokes(grid);
+            break;
+        default:
+            blobs(grid);
+            noise(grid, uniform(5, 30));
+            break;
+        }
+        return grid;
+    }
+
+private:
+    int uniform(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
+
+    static void paint(reference::Grid& grid, int x, int y, std::int32_t value = 1) {
+        if (x >= 0 && y >= 0 && x < grid.width && y < grid.height)
+            grid.columns[x][y] = value;
+    }
+
+    // Flips cells at the given percentage towards foreground, keeping earlier shapes in view.
+    void noise(reference::Grid& grid, int percent) {
+        for (int x = 0; x < grid.width; ++x)
+            for (int y = 0; y < grid.height; ++y)
+                if (uniform(1, 100) <= percent)
+                    paint(grid, x, y, 1 - grid.columns[x][y]);
+    }
+
+    // Rectangles and discs, some sticking out of the grid on any side.
+    void blobs(reference::Grid& grid) {
+        for (int count = uniform(1, 6); count > 0; --count) {
+            const int x0 = uniform(-20, grid.width), y0 = uniform(-20, grid.height);
+            const int w = uniform(1, 90), h = uniform(1, 90);
+            const bool disc = uniform(0, 1) == 1;
+            for (int x = x0; x < x0 + w; ++x)
+                for (int y = y0; y < y0 + h; ++y) {
+                    const double dx = (x - x0 + 0.5) / w - 0.5, dy = (y - y0 + 0.5) / h - 0.5;
+                    if (!disc || dx * dx + dy * dy <= 0.25)
+                        paint(grid, x, y);
+                }
+        }
+    }
+
+    // Horizontal, vertical and diagonal lines one cell wide, and diagonals two cells wide.
+    void lines(reference::Grid& grid) {
+        for (int count = uniform(1, 8); count > 0; --count) {
+            const int x0 = uniform(-5, grid.width + 5), y0 = uniform(-5, grid.height + 5);
+            static constexpr int kSteps[][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+            const auto& step = kSteps[uniform(0, 3)];
+            const bool doubled = step[0] != 0 && step[1] != 0 && uniform(0, 1) == 1;
+            for (int i = 0, length = uniform(1, 150); i < length; ++i) {
+                paint(grid, x0 + i * step[0], y0 + i * step[1]);
+                if (doubled)
+                    paint(grid, x0 + i * step[0] + 1, y0 + i * step[1]);
+            }
+        }
+    }
+
+    // Thick straight strokes, like a scanned drawing.
+    void strokes(reference::Grid& grid) {
+        for (int count = uniform(1, 5); count > 0; --count) {
+            const double ax = uniform(-10, grid.width + 10), ay = uniform(-10, grid.height + 10);
+            const double bx = uniform(-10, grid.width + 10), by = uniform(-10, grid.height + 10);
+            const double radius = uniform(2, 18) / 4.0;
+            const double lengthSquared =
+                std::max((bx - ax) * (bx - ax) + (by - ay) * (by - ay), 1.0);
+            for (int x = 0; x < grid.width; ++x)
+                for (int y = 0; y < grid.height; ++y) {
+                    const double t = std::clamp(
+                        ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / lengthSquared, 0.0, 1.0);
+                    const double dx = x - ax - t * (bx - ax), dy = y - ay - t * (by - ay);
+                    if (dx * dx + dy * dy <= radius * radius)
+                        paint(grid, x, y);
+                }
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+constexpr unsigned kCases = 300;
+
+std::vector<std::int64_t> Widen(const std::vector<int>& counts) {
+    return {counts.begin(), counts.end()};
+}
+
+MemoryImage PictureOf(const reference::Grid& grid) {
+    MemoryImage image(grid.width, grid.height, 0xFEFFFF);
+    for (int x = 0; x < grid.width; ++x)
+        for (int y = 0; y < grid.height; ++y)
+            if (grid.columns[x][y] != 0)
+                image.set(x, y, kWhite);
+    return image;
+}
+
+class Differential : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override {
+        const unsigned seed = GetParam();
+        original_ = GridMaker(seed).make(seed);
+        expected_ = original_;
+        expectedCounts_ = Widen(reference::Thin(expected_));
+    }
+
+    reference::Grid original_{0, 0};
+    reference::Grid expected_{0, 0};
+    std::vector<std::int64_t> expectedCounts_;
+};
+
+TEST_P(Differential, ThinUntilStableMatchesReference) {
+    BinaryGrid grid = FromReference(original_);
+    MarkGrid marks(grid.width(), grid.height());
+    EXPECT_EQ(ThinUntilStable(grid, marks), expectedCounts_);
+    EXPECT_EQ(grid, FromReference(expected_));
+}
+
+TEST_P(Differential, SinglePassesMatchReference) {
+    BinaryGrid grid = FromReference(original_);
+    MarkGrid marks(grid.width(), grid.height());
+    std::vector<std::int64_t> counts;
+    for (int kind = 1; counts.empty() || counts.back() != 0; kind = 3 - kind)
+        counts.push_back(ThinningPass(grid, marks, kind));
+    EXPECT_EQ(counts, expectedCounts_);
+    EXPECT_EQ(grid, FromReference(expected_));
+}
+
+TEST_P(Differential, SkeletonizeDrawsReferenceResult) {
+    const MemoryImage source = PictureOf(original_);
+    MemoryImage target(1, 1);
+    Skeletonize(source, target);
+    ASSERT_EQ(target.width(), original_.width);
+    ASSERT_EQ(target.height(), original_.height);
+    for (int x = 0; x < original_.width; ++x)
+        for (int y = 0; y < original_.height; ++y)
+            ASSERT_EQ(target.at(x, y), expected_.columns[x][y] != 0 ? kRed : kBlack)
+                << x << "," << y;
+}
+
+TEST_P(Differential, NeighbourhoodCountsMatchReference) {
+    const BinaryGrid grid = FromReference(original_);
+    for (int x = 0; x < original_.width; ++x)
+        for (int y = 0; y < original_.height; ++y) {
+            ASSERT_EQ(CountTransitions(grid, x, y), reference::CountTransitions(original_, x, y))
+                << x << "," << y;
+            int neighbours = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    neighbours += (dx != 0 || dy != 0) ? original_.at(x + dx, y + dy) : 0;
+            ASSERT_EQ(CountNeighbours(grid, x, y), neighbours) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, Differential, ::testing::Range(0u, kCases));
+
+} // namespace
+} // namespace skel::testing
