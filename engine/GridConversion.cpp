@@ -1,6 +1,12 @@
 #include "GridConversion.h"
 
+#include <array>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace skel {
 namespace {
@@ -13,6 +19,41 @@ Word packWord(const Rgb* pixels, int count) {
     for (int i = 0; i < count; ++i)
         bits |= Word{pixels[i] == kWhite} << i;
     return bits;
+}
+
+// Sixteen compares and one mask extraction for every sixteen pixels.
+Word packFullWord(const Rgb* pixels) {
+#if defined(__SSE2__)
+    const __m128i white = _mm_set1_epi32(static_cast<int>(kWhite));
+    Word bits = 0;
+    for (int i = 0; i < kBits; i += 16) {
+        const auto load = [&](int at) {
+            const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at));
+            return _mm_cmpeq_epi32(colours, white);
+        };
+        const __m128i low = _mm_packs_epi32(load(i), load(i + 4));
+        const __m128i high = _mm_packs_epi32(load(i + 8), load(i + 12));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        bits |= Word{mask} << i;
+    }
+    return bits;
+#else
+    return packWord(pixels, kBits);
+#endif
+}
+
+// The colours of every 4-cell pattern, so that four pixels are drawn by one 16-byte copy.
+constexpr auto kQuads = [] {
+    std::array<std::array<Rgb, 4>, 16> quads{};
+    for (unsigned pattern = 0; pattern < 16; ++pattern)
+        for (unsigned i = 0; i < 4; ++i)
+            quads[pattern][i] = ((pattern >> i) & 1) != 0 ? kRed : kBlack;
+    return quads;
+}();
+
+void unpackFullWord(Word bits, Rgb* pixels) {
+    for (int i = 0; i < kBits; i += 4)
+        std::memcpy(pixels + i, kQuads[(bits >> i) & 15].data(), sizeof(kQuads[0]));
 }
 
 void unpackWord(Word bits, int count, Rgb* pixels) {
@@ -35,7 +76,7 @@ BinaryGrid BuildGrid(const PixelSource& source) {
         source.readRow(y, pixels.data());
         Word* row = grid.row(y);
         for (int w = 0; w < fullWords; ++w)
-            row[w] = packWord(pixels.data() + w * kBits, kBits);
+            row[w] = packFullWord(pixels.data() + w * kBits);
         if (tail != 0)
             row[fullWords] = packWord(pixels.data() + fullWords * kBits, tail);
     }
@@ -53,7 +94,7 @@ void DrawGrid(const BinaryGrid& grid, PixelTarget& target) {
     for (int y = 0; y < height; ++y) {
         const Word* row = grid.row(y);
         for (int w = 0; w < fullWords; ++w)
-            unpackWord(row[w], kBits, pixels.data() + w * kBits);
+            unpackFullWord(row[w], pixels.data() + w * kBits);
         if (tail != 0)
             unpackWord(row[fullWords], tail, pixels.data() + fullWords * kBits);
         target.writeRow(y, pixels.data());

@@ -17,7 +17,13 @@ void MemoryImage::readRow(int y, Rgb* out) const {
 
 void MemoryImage::resize(int width, int height) {
     const int resizes = resizes_ + 1;
-    *this = MemoryImage(width, height);
+    if (width != width_ || height != height_) {
+        *this = MemoryImage(width, height, kUnwritten);
+    } else {
+        // Like a real image keeping its buffer; only the counts start afresh.
+        std::fill(rowReads_.begin(), rowReads_.end(), 0);
+        std::fill(rowWrites_.begin(), rowWrites_.end(), 0);
+    }
     resizes_ = resizes;
 }
 

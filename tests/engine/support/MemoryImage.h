@@ -9,6 +9,9 @@ namespace skel::testing {
 // A picture held in memory that counts how often each row is read and written.
 class MemoryImage : public PixelSource, public PixelTarget {
 public:
+    // What a resize fills a new picture with, so that pixels nobody drew stand out.
+    static constexpr Rgb kUnwritten = 0x00FF00;
+
     MemoryImage(int width, int height, Rgb fill = kBlack);
 
     int width() const override { return width_; }

@@ -1,0 +1,86 @@
+#include "Pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+namespace skel::bench {
+namespace {
+
+constexpr Rgb kGrey = 0x808080;
+
+// Whitens every pixel whose centre lies within radius of the segment a-b; returns how many
+// pixels turned white.
+long Stamp(testing::MemoryImage& image, double ax, double ay, double bx, double by, double radius) {
+    const int left = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - radius)));
+    const int right =
+        std::min(image.width() - 1, static_cast<int>(std::ceil(std::max(ax, bx) + radius)));
+    const int top = std::max(0, static_cast<int>(std::floor(std::min(ay, by) - radius)));
+    const int bottom =
+        std::min(image.height() - 1, static_cast<int>(std::ceil(std::max(ay, by) + radius)));
+    const double dx = bx - ax, dy = by - ay;
+    const double lengthSquared = std::max(dx * dx + dy * dy, 1e-9);
+    long added = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const double px = x + 0.5 - ax, py = y + 0.5 - ay;
+            const double t = std::clamp((px * dx + py * dy) / lengthSquared, 0.0, 1.0);
+            const double ex = px - t * dx, ey = py - t * dy;
+            if (ex * ex + ey * ey <= radius * radius && image.at(x, y) != kWhite) {
+                image.set(x, y, kWhite);
+                ++added;
+            }
+        }
+    return added;
+}
+
+} // namespace
+
+testing::MemoryImage DiscPicture(int size, int diameter) {
+    testing::MemoryImage image(size, size, kGrey);
+    const double centre = size / 2.0, radius = diameter / 2.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
+            if (dx * dx + dy * dy <= radius * radius)
+                image.set(x, y, kWhite);
+        }
+    return image;
+}
+
+testing::MemoryImage StrokesPicture(int size, double whiteShare) {
+    testing::MemoryImage image(size, size, kGrey);
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const long wanted = static_cast<long>(whiteShare * size * size);
+    long white = 0;
+    while (white < wanted) {
+        double x = unit(random) * size, y = unit(random) * size;
+        double heading = unit(random) * 2 * std::numbers::pi;
+        const double radius = (3 + std::floor(unit(random) * 13)) / 2;
+        for (int segment = 0, segments = 10 + static_cast<int>(unit(random) * 40);
+             segment < segments && white < wanted; ++segment) {
+            heading += (unit(random) - 0.5) * 0.8;
+            const double length = 10 + unit(random) * 30;
+            const double nx = x + length * std::cos(heading), ny = y + length * std::sin(heading);
+            white += Stamp(image, x, y, nx, ny, radius);
+            x = nx;
+            y = ny;
+        }
+    }
+    return image;
+}
+
+testing::MemoryImage NoisePicture(int size, double whiteShare) {
+    testing::MemoryImage image(size, size, kGrey);
+    std::mt19937 random(7);
+    std::bernoulli_distribution isWhite(whiteShare);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (isWhite(random))
+                image.set(x, y, kWhite);
+    return image;
+}
+
+} // namespace skel::bench
