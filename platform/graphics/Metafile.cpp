@@ -10,7 +10,7 @@ Metafile::Metafile(const QByteArray& bytes) {
     const MetafileHeader header = ReadMetafileHeader(bytes);
     const QByteArray svg = header.format == MetafileHeader::Format::Enhanced
                                ? EnhancedMetafileToSvg(bytes, header.size)
-                               : WindowsMetafileToSvg(bytes);
+                               : WindowsMetafileToSvg(bytes, header);
     auto drawing = std::make_unique<QSvgRenderer>(svg);
     if (drawing->isValid())
         drawing_ = std::move(drawing);

@@ -75,14 +75,14 @@ bool IsWindowsHeader(const Reader& in, qsizetype at) {
 
 // A metafile without the placeable header only knows its size from the
 // window extent it sets; the first one found is taken as pixels.
-QSize WindowExtent(const Reader& in) {
+QRect WindowExtent(const Reader& in) {
     qsizetype at = WmfHeaderSize;
     while (at + 6 <= in.Size()) {
         const qint64 words = in.U32(at);
         if (words < 3)
             break;
         if (in.U16(at + 4) == MetaSetWindowExt && at + 10 <= in.Size())
-            return Checked(std::abs(in.I16(at + 8)), std::abs(in.I16(at + 6)));
+            return QRect(QPoint(0, 0), Checked(std::abs(in.I16(at + 8)), std::abs(in.I16(at + 6))));
         at += words * 2;
     }
     return {};
@@ -110,12 +110,17 @@ MetafileHeader ReadMetafileHeader(const QByteArray& bytes) {
         const double scale = double(ScreenDpi) / unitsPerInch;
         header.size = Checked(std::abs(in.I16(10) - in.I16(6)) * scale,
                               std::abs(in.I16(12) - in.I16(8)) * scale);
+        header.logicalFrame = QRect(QPoint(in.I16(6), in.I16(8)), QPoint(in.I16(10), in.I16(12)))
+                                  .normalized()
+                                  .adjusted(0, 0, -1, -1);
+        header.unitsPerInch = unitsPerInch;
         return header;
     }
     if (!IsWindowsHeader(in, 0))
         Invalid();
     if (in.Size() < WmfHeaderSize)
         TooShort();
-    header.size = WindowExtent(in);
+    header.logicalFrame = WindowExtent(in);
+    header.size = header.logicalFrame.size();
     return header;
 }

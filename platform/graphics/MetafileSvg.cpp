@@ -1,5 +1,7 @@
 #include "graphics/MetafileSvg.h"
 
+#include "graphics/MetafileHeader.h"
+
 #include <cstdlib>
 #include <emf2svg.h>
 #include <libwmf/api.h>
@@ -24,7 +26,28 @@ QByteArray EnhancedMetafileToSvg(const QByteArray& emf, QSize size) {
     return QByteArray(svg, static_cast<qsizetype>(length));
 }
 
-QByteArray WindowsMetafileToSvg(const QByteArray& wmf) {
+namespace {
+
+// libwmf draws a placeable metafile in points and any other one in logical
+// units. Left alone it crops the page to what is drawn; the frame keeps the
+// picture where its header puts it.
+wmfD_Rect DeviceFrame(const MetafileHeader& header, const wmfD_Rect& drawn) {
+    if (header.logicalFrame.isEmpty())
+        return drawn;
+    const double scale = header.unitsPerInch > 0 ? 72.0 / header.unitsPerInch : 1.0;
+    const QRectF frame(QPointF(header.logicalFrame.topLeft()) * scale,
+                       QSizeF(header.logicalFrame.size()) * scale);
+    wmfD_Rect device{};
+    device.TL.x = static_cast<float>(frame.left());
+    device.TL.y = static_cast<float>(frame.top());
+    device.BR.x = static_cast<float>(frame.right());
+    device.BR.y = static_cast<float>(frame.bottom());
+    return device;
+}
+
+} // namespace
+
+QByteArray WindowsMetafileToSvg(const QByteArray& wmf, const MetafileHeader& header) {
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
     const unsigned long flags =
@@ -47,8 +70,10 @@ QByteArray WindowsMetafileToSvg(const QByteArray& wmf) {
     }
     wmf_svg_t* device = WMF_SVG_GetData(api);
     device->out = wmf_stream_create(api, nullptr);
-    device->bbox = bounds;
-    wmf_display_size(api, &device->width, &device->height, 96, 96);
+    device->bbox = DeviceFrame(header, bounds);
+    device->width = static_cast<unsigned int>(header.size.width());
+    device->height = static_cast<unsigned int>(header.size.height());
+    // The player writes the drawn area back into its rectangle argument.
     const bool played = wmf_play(api, 0, &bounds) == wmf_E_None;
     char* svg = nullptr;
     unsigned long length = 0;
