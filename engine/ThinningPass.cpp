@@ -3,7 +3,6 @@
 #include "ThinningRule.h"
 #include "WordSet.h"
 
-#include <bit>
 #include <utility>
 
 namespace skel {
@@ -21,12 +20,8 @@ public:
     IncrementalThinning(BinaryGrid& grid, MarkGrid& marks)
         : grid_(grid), marks_(marks), older_(grid.wordCount()), newer_(grid.wordCount()) {
         // The first pass of each kind must see every word.
-        for (int y = 0; y < grid.height(); ++y)
-            for (int w = 0; w < grid.wordsPerRow(); ++w)
-                if (grid.row(y)[w] != 0) {
-                    older_.insert(grid.wordIndex(y, w));
-                    newer_.insert(grid.wordIndex(y, w));
-                }
+        older_.insertAll();
+        newer_.insertAll();
     }
 
     std::int64_t pass(int kind) {
@@ -43,9 +38,12 @@ public:
             if (selected != 0) {
                 marks[i] |= selected;
                 selectedWords_.push_back(i);
-                count += std::popcount(selected);
+                count += CountCells(selected);
             }
         });
+        if (!selectedWords_.empty())
+            older_.reserveRange(selectedWords_.front() - stride - 1,
+                                selectedWords_.back() + stride + 1);
         for (const std::size_t i : selectedWords_) {
             const Word removed = cells[i] & marks[i];
             cells[i] &= ~marks[i];
@@ -56,19 +54,25 @@ public:
     }
 
 private:
-    // Adds every word holding a neighbour of a removed cell to the set for the next passes.
+    // Adds every word holding a foreground neighbour of a removed cell to the set for the next
+    // passes. Selected words are visited in ascending order, so the range reserved covers these.
     void touchAround(std::size_t i, Word removed) {
+        const Word* cells = grid_.words();
         const std::size_t stride = grid_.stride();
-        const auto touchColumn = [&](std::size_t j) {
-            older_.insert(j - stride);
-            older_.insert(j);
-            older_.insert(j + stride);
+        const Word reach = removed | (removed << 1) | (removed >> 1);
+        const auto touchColumn = [&](std::size_t j, Word near) {
+            if ((cells[j - stride] & near) != 0)
+                older_.insert(j - stride);
+            if ((cells[j] & near) != 0)
+                older_.insert(j);
+            if ((cells[j + stride] & near) != 0)
+                older_.insert(j + stride);
         };
-        touchColumn(i);
+        touchColumn(i, reach);
         if ((removed & 1) != 0)
-            touchColumn(i - 1);
+            touchColumn(i - 1, Word{1} << 63);
         if ((removed >> 63) != 0)
-            touchColumn(i + 1);
+            touchColumn(i + 1, 1);
     }
 
     BinaryGrid& grid_;
@@ -92,7 +96,7 @@ std::int64_t ThinningPass(BinaryGrid& grid, MarkGrid& marks, int kind) {
                 continue;
             const Word selected = SelectedCells(up + w, mid + w, down + w, kind);
             markRow[w] |= selected;
-            count += std::popcount(selected);
+            count += CountCells(selected);
         }
     }
     Word* cells = grid.words();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -7,43 +8,57 @@
 
 namespace skel {
 
-// A set of word indices below a fixed capacity: one bit per index, plus one summary bit per 64
-// of those so that visiting a sparse set does not scan all of it.
+// A set of word indices below a fixed capacity, one bit per index. Visiting it scans only the
+// blocks of 64 indices between the lowest and highest that were declared in use, so a set that
+// stays within a few rows of a large grid stays cheap.
 class WordSet {
 public:
     explicit WordSet(std::size_t capacity)
-        : members_((capacity + 63) / 64, 0), summary_((members_.size() + 63) / 64, 0) {}
+        : capacity_(capacity), members_((capacity + 63) / 64, 0) {}
 
-    void insert(std::size_t index) {
-        const std::size_t block = index / 64;
-        members_[block] |= Bits{1} << (index % 64);
-        summary_[block / 64] |= Bits{1} << (block % 64);
+    void insertAll() {
+        if (members_.empty())
+            return;
+        std::fill(members_.begin(), members_.end(), ~Bits{0});
+        if (capacity_ % 64 != 0)
+            members_.back() = (Bits{1} << (capacity_ % 64)) - 1;
+        first_ = 0;
+        last_ = members_.size() - 1;
     }
+
+    // Only indices from first to last may be inserted until the next drain.
+    void reserveRange(std::size_t first, std::size_t last) {
+        first_ = std::min(first_, first / 64);
+        last_ = std::max(last_, std::min(last / 64, members_.size() - 1));
+    }
+
+    void insert(std::size_t index) { members_[index / 64] |= Bits{1} << (index % 64); }
 
     // Calls visit once for every index in this set or in other, in ascending order, and empties
     // this set; other is left as it was.
     template <class Visit> void drainUnion(const WordSet& other, Visit&& visit) {
-        for (std::size_t group = 0; group < summary_.size(); ++group) {
-            Bits blocks = summary_[group] | other.summary_[group];
-            summary_[group] = 0;
-            while (blocks != 0) {
-                const std::size_t block =
-                    group * 64 + static_cast<std::size_t>(std::countr_zero(blocks));
-                blocks &= blocks - 1;
-                Bits bits = members_[block] | other.members_[block];
-                members_[block] = 0;
-                while (bits != 0) {
-                    visit(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-                    bits &= bits - 1;
-                }
+        const std::size_t first = std::min(first_, other.first_);
+        const std::size_t last = std::max(last_, other.last_);
+        for (std::size_t block = first; block <= last; ++block) {
+            Bits bits = members_[block] | other.members_[block];
+            members_[block] = 0;
+            while (bits != 0) {
+                visit(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+                bits &= bits - 1;
             }
         }
+        first_ = kEmpty;
+        last_ = 0;
     }
 
 private:
     using Bits = std::uint64_t;
+    static constexpr std::size_t kEmpty = SIZE_MAX;
+
+    std::size_t capacity_;
     std::vector<Bits> members_;
-    std::vector<Bits> summary_;
+    std::size_t first_ = kEmpty;
+    std::size_t last_ = 0;
 };
 
 } // namespace skel
