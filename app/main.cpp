@@ -1,0 +1,5 @@
+#include "WinMain.h"
+
+int main() {
+    return WinMain();
+}

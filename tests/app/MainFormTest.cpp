@@ -1,0 +1,144 @@
+#include "QStringPrinter.h"
+#include "Unit1.h"
+
+#include <QFontInfo>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MainFormTest : public testing::Test {
+protected:
+    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(nullptr);
+};
+
+struct ControlRow {
+    const char* name;
+    const char* className;
+    const char* parent;
+    QRect geometry;
+    const char* caption;
+    int tabOrder;
+};
+
+// Read back from the live form, published field and all.
+TEST_F(MainFormTest, EveryControlHasItsDesignedSettings) {
+    const ControlRow rows[] = {
+        {"Image1", "TImage", "Form1", {320, 24, 226, 218}, nullptr, -1},
+        {"Image2", "TImage", "Form1", {320, 24, 105, 105}, nullptr, -1},
+        {"GroupBox1", "TGroupBox", "Form1", {0, 0, 297, 313}, "GroupBox1", 0},
+        {"DriveComboBox1", "TDriveComboBox", "GroupBox1", {8, 16, 145, 19}, nullptr, 0},
+        {"DirectoryListBox1", "TDirectoryListBox", "GroupBox1", {8, 40, 145, 97}, nullptr, 1},
+        {"FileListBox1", "TFileListBox", "GroupBox1", {8, 144, 145, 97}, nullptr, 2},
+        {"FilterComboBox1", "TFilterComboBox", "GroupBox1", {8, 248, 145, 21}, nullptr, 3},
+        {"GroupBox2", "TGroupBox", "GroupBox1", {160, 24, 129, 241}, "GroupBox2", 4},
+        {"Memo1", "TMemo", "GroupBox2", {8, 16, 105, 217}, nullptr, 0},
+        {"GroupBoxT", "TGroupBox", "Form1", {0, 320, 297, 113}, "單一檔案測試用 ", 1},
+        {"SaveContour", "TButton", "GroupBoxT", {198, 24, 75, 25}, "存圖檔", 0},
+        {"OpenFile", "TButton", "GroupBoxT", {110, 24, 75, 25}, "開檔", 1},
+        {"Btn_ShowGraph", "TButton", "GroupBoxT", {24, 24, 75, 25}, "秀圖模式", 2},
+        {"Btn_Skinning", "TButton", "GroupBoxT", {24, 72, 75, 25}, "骨架化", 3},
+        {"ProgressBar1", "TProgressBar", "Form1", {0, 440, 297, 25}, nullptr, 2},
+    };
+    for (const ControlRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* control = form->findChild<QWidget*>(row.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(form->property(row.name).value<QObject*>(), control);
+        EXPECT_STREQ(control->metaObject()->className(), row.className);
+        EXPECT_EQ(control->parentWidget()->objectName(), row.parent);
+        EXPECT_EQ(control->geometry(), row.geometry);
+        EXPECT_TRUE(control->isVisibleTo(form.get()));
+        if (row.caption) {
+            EXPECT_EQ(control->property("Caption").toString(), QString::fromUtf8(row.caption));
+        }
+        EXPECT_EQ(TabOrderOf(*control), row.tabOrder);
+    }
+}
+
+TEST_F(MainFormTest, ControlsCreatedLaterLieAbove) {
+    const QObjectList& children = form->children();
+    EXPECT_LT(children.indexOf(form->Image1), children.indexOf(form->Image2));
+}
+
+TEST_F(MainFormTest, ControlSpecificSettings) {
+    EXPECT_TRUE(form->Image1->AutoSize());
+    EXPECT_FALSE(form->Image2->AutoSize());
+    EXPECT_TRUE(form->Image1->Picture()->IsEmpty());
+    EXPECT_TRUE(form->Image2->Picture()->IsEmpty());
+    EXPECT_EQ(form->DriveComboBox1->DirList(), form->DirectoryListBox1);
+    EXPECT_EQ(form->DirectoryListBox1->FileList(), form->FileListBox1);
+    EXPECT_EQ(form->DirectoryListBox1->ItemHeight(), 16);
+    EXPECT_EQ(form->FileListBox1->ItemHeight(), 13);
+    EXPECT_EQ(form->FileListBox1->Mask(), "*.bmp*");
+    EXPECT_EQ(form->FilterComboBox1->FileList(), form->FileListBox1);
+    EXPECT_EQ(form->FilterComboBox1->Filter(), "BMP (*.bmp*)|*.bmp*");
+    ASSERT_EQ(form->FilterComboBox1->count(), 1);
+    EXPECT_EQ(form->FilterComboBox1->currentText(), "BMP (*.bmp*)");
+    EXPECT_EQ(form->FilterComboBox1->Mask(), "*.bmp*");
+    EXPECT_EQ(form->Memo1->toPlainText(), "Memo1");
+    EXPECT_FALSE(form->Memo1->isReadOnly());
+    EXPECT_EQ(form->ProgressBar1->Min(), 0);
+    EXPECT_EQ(form->ProgressBar1->Max(), 100);
+    EXPECT_EQ(form->ProgressBar1->Position(), 0);
+    EXPECT_TRUE(form->ProgressBar1->Smooth());
+}
+
+TEST_F(MainFormTest, FormHasItsDesignedPlaceCaptionAndFont) {
+    EXPECT_EQ(form->objectName(), "Form1");
+    EXPECT_EQ(form->Caption(), "Form1");
+    EXPECT_EQ(QRect(form->Left(), form->Top(), form->Width(), form->Height()),
+              QRect(81, 80, 571, 518));
+    form->show();
+    // Offscreen windows have no frame, so the client takes the outer size.
+    EXPECT_EQ(form->frameGeometry(), QRect(81, 80, 571, 518));
+    EXPECT_EQ(form->font().pointSize(), 8);
+    EXPECT_EQ(form->SaveContour->font().pointSize(), 8);
+}
+
+TEST_F(MainFormTest, TabVisitsControlsInTabOrder) {
+    const QStringList expected = {
+        "DriveComboBox1", "DirectoryListBox1", "FileListBox1", "FilterComboBox1",
+        "Memo1",          "SaveContour",       "OpenFile",     "Btn_ShowGraph",
+        "Btn_Skinning",   "DriveComboBox1"};
+    QStringList visited;
+    QWidget* widget = form->DriveComboBox1;
+    visited.append(widget->objectName());
+    while (visited.size() < expected.size()) {
+        widget = widget->nextInFocusChain();
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
+            visited.append(widget->objectName());
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(MainFormTest, ScrollBarsAppearWhenAControlReachesBeyondTheClientArea) {
+    form->show();
+    auto bars = form->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(bars.size(), 2);
+    auto visibleBars = [&] {
+        int visible = 0;
+        for (const QScrollBar* bar : bars)
+            visible += bar->isVisible() ? 1 : 0;
+        return visible;
+    };
+    EXPECT_EQ(visibleBars(), 0);
+
+    form->Image2->SetLeft(546);
+    form->Image2->SetWidth(226);
+    EXPECT_EQ(visibleBars(), 1);
+    QScrollBar* horizontal = bars[0]->orientation() == Qt::Horizontal ? bars[0] : bars[1];
+    EXPECT_TRUE(horizontal->isVisible());
+    EXPECT_EQ(horizontal->maximum(), 546 + 226 - form->width());
+
+    horizontal->setValue(horizontal->maximum());
+    EXPECT_EQ(form->Image2->Left() + form->Image2->Width(), form->width());
+
+    horizontal->setValue(0);
+    form->Image2->SetLeft(320);
+    EXPECT_EQ(visibleBars(), 0);
+    EXPECT_EQ(form->Image1->Left(), 320);
+}
+
+} // namespace
