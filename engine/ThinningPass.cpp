@@ -3,6 +3,7 @@
 #include "ThinningRule.h"
 #include "WordSet.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace skel {
@@ -25,22 +26,52 @@ public:
     }
 
     std::int64_t pass(int kind) {
-        Word* cells = grid_.words();
+        const std::int64_t count = markSelected(kind);
+        removeMarked();
+        std::swap(older_, newer_);
+        return count;
+    }
+
+private:
+    // Marks what this pass selects, reading only words that earlier changes may have affected,
+    // and notes the words it marked in ascending order.
+    std::int64_t markSelected(int kind) {
+        const Word* cells = grid_.words();
         Word* marks = marks_.words();
         const std::size_t stride = grid_.stride();
         std::int64_t count = 0;
         selectedWords_.clear();
-        older_.drainUnion(newer_, [&](std::size_t i) {
-            if (cells[i] == 0)
-                return;
-            const Word selected =
-                SelectedCells(cells + i - stride, cells + i, cells + i + stride, kind);
+        const auto record = [&](std::size_t i, Word selected) {
             if (selected != 0) {
                 marks[i] |= selected;
                 selectedWords_.push_back(i);
                 count += CountCells(selected);
             }
+        };
+        // Words are evaluated in pairs; one may be left waiting for a partner.
+        constexpr std::size_t kNone = SIZE_MAX;
+        std::size_t waiting = kNone;
+        older_.drainUnion(newer_, [&](std::size_t i) {
+            if (cells[i] == 0)
+                return;
+            if (waiting == kNone) {
+                waiting = i;
+                return;
+            }
+            const WordPair selected = SelectedCellsAt(cells, waiting, i, stride, kind);
+            record(waiting, selected[0]);
+            record(i, selected[1]);
+            waiting = kNone;
         });
+        if (waiting != kNone)
+            record(waiting, SelectedCellsAt(cells, waiting, stride, kind));
+        return count;
+    }
+
+    void removeMarked() {
+        Word* cells = grid_.words();
+        const Word* marks = marks_.words();
+        const std::size_t stride = grid_.stride();
         if (!selectedWords_.empty())
             older_.reserveRange(selectedWords_.front() - stride - 1,
                                 selectedWords_.back() + stride + 1);
@@ -49,11 +80,8 @@ public:
             cells[i] &= ~marks[i];
             touchAround(i, removed);
         }
-        std::swap(older_, newer_);
-        return count;
     }
 
-private:
     // Adds every word holding a foreground neighbour of a removed cell to the set for the next
     // passes. Selected words are visited in ascending order, so the range reserved covers these.
     void touchAround(std::size_t i, Word removed) {
@@ -87,14 +115,13 @@ private:
 std::int64_t ThinningPass(BinaryGrid& grid, MarkGrid& marks, int kind) {
     std::int64_t count = 0;
     for (int y = 0; y < grid.height(); ++y) {
-        const Word* up = grid.row(y - 1);
         const Word* mid = grid.row(y);
-        const Word* down = grid.row(y + 1);
         Word* markRow = marks.row(y);
         for (int w = 0; w < grid.wordsPerRow(); ++w) {
             if (mid[w] == 0)
                 continue;
-            const Word selected = SelectedCells(up + w, mid + w, down + w, kind);
+            const Word selected =
+                SelectedCellsAt(grid.words(), grid.wordIndex(y, w), grid.stride(), kind);
             markRow[w] |= selected;
             count += CountCells(selected);
         }

@@ -23,21 +23,19 @@ inline int CountCells(BitGrid::Word word) {
     return static_cast<int>((word * 0x0101010101010101) >> 56);
 }
 
-// The cells of one word that a pass of the given kind (1 or 2) selects, evaluated for all 64
-// at once. up, mid and down point at the same word in the rows above, at and below; the words
-// on either side of each are read too.
-inline BitGrid::Word SelectedCells(const BitGrid::Word* up, const BitGrid::Word* mid,
-                                   const BitGrid::Word* down, int kind) {
-    using Word = BitGrid::Word;
-    const Word self = mid[0];
-    const Word n0 = (mid[0] << 1) | (mid[-1] >> 63);
-    const Word n1 = (down[0] << 1) | (down[-1] >> 63);
-    const Word n2 = down[0];
-    const Word n3 = (down[0] >> 1) | (down[1] << 63);
-    const Word n4 = (mid[0] >> 1) | (mid[1] << 63);
-    const Word n5 = (up[0] >> 1) | (up[1] << 63);
-    const Word n6 = up[0];
-    const Word n7 = (up[0] << 1) | (up[-1] >> 63);
+// The cells of a word that a pass of the given kind (1 or 2) selects, all 64 at once, from the
+// 3 x 3 words around it. Word may be a vector of words, evaluating several at once.
+template <class Word>
+inline Word SelectedCells(Word upLeft, Word up, Word upRight, Word left, Word self, Word right,
+                          Word downLeft, Word down, Word downRight, int kind) {
+    const Word n0 = (self << 1) | (left >> 63);
+    const Word n1 = (down << 1) | (downLeft >> 63);
+    const Word n2 = down;
+    const Word n3 = (down >> 1) | (downRight << 63);
+    const Word n4 = (self >> 1) | (right << 63);
+    const Word n5 = (up >> 1) | (upRight << 63);
+    const Word n6 = up;
+    const Word n7 = (up << 1) | (upLeft >> 63);
 
     // B as a bit-sliced sum b3 b2 b1 b0.
     const Word x012 = n0 ^ n1 ^ n2;
@@ -59,16 +57,39 @@ inline BitGrid::Word SelectedCells(const BitGrid::Word* up, const BitGrid::Word*
     // A == 1: exactly one background-to-foreground step around the ring.
     const Word steps[8] = {~n0 & n1, ~n1 & n2, ~n2 & n3, ~n3 & n4,
                            ~n4 & n5, ~n5 & n6, ~n6 & n7, ~n7 & n0};
-    Word any = 0;
-    Word several = 0;
-    for (const Word step : steps) {
-        several |= any & step;
-        any |= step;
+    Word any = steps[0];
+    Word several = steps[0] & 0;
+    for (int k = 1; k < 8; ++k) {
+        several |= any & steps[k];
+        any |= steps[k];
     }
     const Word oneRun = any & ~several;
 
     const Word notBlocked = kind == 1 ? ~(n2 & n4 & (n0 | n6)) : ~(n0 & n6 & (n2 | n4));
     return self & threeToFive & oneRun & notBlocked;
+}
+
+// The same for the word at cells[i], in a grid whose rows are stride words apart.
+inline BitGrid::Word SelectedCellsAt(const BitGrid::Word* cells, std::size_t i, std::size_t stride,
+                                     int kind) {
+    const BitGrid::Word* up = cells + i - stride;
+    const BitGrid::Word* mid = cells + i;
+    const BitGrid::Word* down = cells + i + stride;
+    return SelectedCells(up[-1], up[0], up[1], mid[-1], mid[0], mid[1], down[-1], down[0], down[1],
+                         kind);
+}
+
+// Two words in the halves of one vector register, to evaluate both with the same instructions.
+using WordPair [[gnu::vector_size(16)]] = BitGrid::Word;
+
+// The cells selected in the words at cells[first] and cells[second].
+inline WordPair SelectedCellsAt(const BitGrid::Word* cells, std::size_t first, std::size_t second,
+                                std::size_t stride, int kind) {
+    const auto pair = [&](std::size_t offset) {
+        return WordPair{cells[first + offset], cells[second + offset]};
+    };
+    return SelectedCells(pair(-stride - 1), pair(-stride), pair(-stride + 1), pair(-1), pair(0),
+                         pair(1), pair(stride - 1), pair(stride), pair(stride + 1), kind);
 }
 
 } // namespace skel
