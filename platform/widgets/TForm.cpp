@@ -5,6 +5,7 @@
 #include "widgets/TControl.h"
 #include "widgets/TLinkingControl.h"
 
+#include <QEvent>
 #include <QMetaProperty>
 #include <algorithm>
 
@@ -30,38 +31,48 @@ TForm::TForm(QWidget* owner)
 
 TForm::~TForm() = default;
 
+// Qt places windows by their frame but sizes them by their client area.
 void TForm::SetLeft(int left) {
-    outer_.moveLeft(left);
-    ApplyOuterGeometry();
+    move(left, y());
 }
 
 void TForm::SetTop(int top) {
-    outer_.moveTop(top);
-    ApplyOuterGeometry();
+    move(x(), top);
 }
 
 void TForm::SetWidth(int width) {
-    outer_.setWidth(width);
-    ApplyOuterGeometry();
+    resize(width - frame_.width(), height());
 }
 
 void TForm::SetHeight(int height) {
-    outer_.setHeight(height);
-    ApplyOuterGeometry();
+    resize(width(), height - frame_.height());
 }
 
-// The frame is known only once the window is mapped, and without a window
-// manager (Xvfb, offscreen) it is zero: the client area then takes the whole
-// outer size.
-void TForm::ApplyOuterGeometry() {
-    const QSize frame = frameGeometry().size() - geometry().size();
-    move(outer_.topLeft());
-    resize(outer_.size() - frame);
+bool TForm::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+        KeepOuterSizeAcrossFrameChange();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
-void TForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    ApplyOuterGeometry();
+// The window manager tells the frame only after the window is mapped; the
+// client area then shrinks so the outer size stays as designed. Without a
+// window manager (Xvfb alone, offscreen) the frame stays empty and the client
+// area takes the whole outer size.
+void TForm::KeepOuterSizeAcrossFrameChange() {
+    const QSize frame = FrameSize();
+    if (frame == frame_)
+        return;
+    const QSize outer = size() + frame_;
+    frame_ = frame;
+    resize(outer - frame);
 }
 
 void TForm::Loaded() {

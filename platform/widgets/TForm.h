@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 class ClientScrollBars;
@@ -21,10 +21,10 @@ public:
     explicit TForm(QWidget* owner = nullptr);
     ~TForm() override;
 
-    int Left() const { return outer_.x(); }
-    int Top() const { return outer_.y(); }
-    int Width() const { return outer_.width(); }
-    int Height() const { return outer_.height(); }
+    int Left() const { return x(); }
+    int Top() const { return y(); }
+    int Width() const { return frameGeometry().width(); }
+    int Height() const { return frameGeometry().height(); }
     void SetLeft(int left);
     void SetTop(int top);
     void SetWidth(int width);
@@ -40,15 +40,16 @@ protected:
         Loaded();
     }
 
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void Loaded();
     void BindPublishedComponents();
     void ResolveLinks();
     void ChainTabOrder();
-    void ApplyOuterGeometry();
+    QSize FrameSize() const { return frameGeometry().size() - size(); }
+    void KeepOuterSizeAcrossFrameChange();
 
-    QRect outer_;
+    QSize frame_{0, 0};
     ClientScrollBars* scrollBars_;
 };
