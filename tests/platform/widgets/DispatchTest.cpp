@@ -1,6 +1,6 @@
+#include "MessageBoxRecorder.h"
 #include "QStringPrinter.h"
 #include "widgets/Application.h"
-#include "widgets/MessageBoxHook.h"
 #include "widgets/MessageTexts.h"
 #include "widgets/TButton.h"
 #include "widgets/TForm.h"
@@ -12,30 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct ShownBox {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon;
-    QStringList buttons;
-};
-
-// Records the boxes the layer shows instead of running them.
-class MessageBoxRecorder {
-public:
-    MessageBoxRecorder() {
-        SetMessageBoxHook([this](QMessageBox& box) {
-            QStringList buttons;
-            for (const QAbstractButton* button : box.buttons())
-                buttons.append(button->text());
-            boxes.append({box.windowTitle(), box.text(), box.icon(), buttons});
-            return int(QMessageBox::Ok);
-        });
-    }
-    ~MessageBoxRecorder() { SetMessageBoxHook(nullptr); }
-
-    QList<ShownBox> boxes;
-};
 
 enum class Thrown { LayerException, StandardException, Integer };
 
