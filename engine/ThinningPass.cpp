@@ -11,6 +11,30 @@ namespace {
 
 using Word = BitGrid::Word;
 
+// Evaluates every word of the grid, two neighbouring words at a time, and calls
+// record(index, selected) for each word with foreground, in ascending order of index.
+template <class Record> void SelectInAllWords(const BinaryGrid& grid, int kind, Record&& record) {
+    const Word* cells = grid.words();
+    const std::size_t stride = grid.stride();
+    const int pairedWords = grid.wordsPerRow() & ~1;
+    for (int y = 0; y < grid.height(); ++y) {
+        const std::size_t rowStart = grid.wordIndex(y, 0);
+        for (int w = 0; w < pairedWords; w += 2) {
+            const std::size_t i = rowStart + static_cast<std::size_t>(w);
+            if ((cells[i] | cells[i + 1]) == 0)
+                continue;
+            const WordPair selected = SelectedCellsAt(cells, i, i + 1, stride, kind);
+            if (cells[i] != 0)
+                record(i, selected[0]);
+            if (cells[i + 1] != 0)
+                record(i + 1, selected[1]);
+        }
+        const std::size_t last = rowStart + static_cast<std::size_t>(pairedWords);
+        if (pairedWords != grid.wordsPerRow() && cells[last] != 0)
+            record(last, SelectedCellsAt(cells, last, stride, kind));
+    }
+}
+
 // Tracks which words can change in the next pass. A cell's decision depends only on its 3 x 3
 // neighbourhood and the pass kind, so a cell left alone by the last pass of the same kind stays
 // unselected until something next to it changes. The next pass therefore visits the words next
@@ -19,11 +43,7 @@ using Word = BitGrid::Word;
 class IncrementalThinning {
 public:
     IncrementalThinning(BinaryGrid& grid, MarkGrid& marks)
-        : grid_(grid), marks_(marks), older_(grid.wordCount()), newer_(grid.wordCount()) {
-        // The first pass of each kind must see every word.
-        older_.insertAll();
-        newer_.insertAll();
-    }
+        : grid_(grid), marks_(marks), older_(grid.wordCount()), newer_(grid.wordCount()) {}
 
     std::int64_t pass(int kind) {
         const std::int64_t count = markSelected(kind);
@@ -33,12 +53,12 @@ public:
     }
 
 private:
-    // Marks what this pass selects, reading only words that earlier changes may have affected,
-    // and notes the words it marked in ascending order.
+    // Marks what this pass selects and notes the words it marked, in ascending order. The first
+    // pass of each kind reads every word, later ones only words that earlier changes may have
+    // affected.
     std::int64_t markSelected(int kind) {
         const Word* cells = grid_.words();
         Word* marks = marks_.words();
-        const std::size_t stride = grid_.stride();
         std::int64_t count = 0;
         selectedWords_.clear();
         const auto record = [&](std::size_t i, Word selected) {
@@ -48,7 +68,13 @@ private:
                 count += CountCells(selected);
             }
         };
+        if (passesRun_ < 2) {
+            SelectInAllWords(grid_, kind, record);
+            ++passesRun_;
+            return count;
+        }
         // Words are evaluated in pairs; one may be left waiting for a partner.
+        const std::size_t stride = grid_.stride();
         constexpr std::size_t kNone = SIZE_MAX;
         std::size_t waiting = kNone;
         older_.drainUnion(newer_, [&](std::size_t i) {
@@ -108,26 +134,19 @@ private:
     WordSet older_;
     WordSet newer_;
     std::vector<std::size_t> selectedWords_;
+    int passesRun_ = 0;
 };
 
 } // namespace
 
 std::int64_t ThinningPass(BinaryGrid& grid, MarkGrid& marks, int kind) {
+    Word* allMarks = marks.words();
     std::int64_t count = 0;
-    for (int y = 0; y < grid.height(); ++y) {
-        const Word* mid = grid.row(y);
-        Word* markRow = marks.row(y);
-        for (int w = 0; w < grid.wordsPerRow(); ++w) {
-            if (mid[w] == 0)
-                continue;
-            const Word selected =
-                SelectedCellsAt(grid.words(), grid.wordIndex(y, w), grid.stride(), kind);
-            markRow[w] |= selected;
-            count += CountCells(selected);
-        }
-    }
+    SelectInAllWords(grid, kind, [&](std::size_t i, Word selected) {
+        allMarks[i] |= selected;
+        count += CountCells(selected);
+    });
     Word* cells = grid.words();
-    const Word* allMarks = marks.words();
     for (std::size_t i = 0; i < grid.wordCount(); ++i)
         cells[i] &= ~allMarks[i];
     return count;

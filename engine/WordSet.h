@@ -13,18 +13,7 @@ namespace skel {
 // stays within a few rows of a large grid stays cheap.
 class WordSet {
 public:
-    explicit WordSet(std::size_t capacity)
-        : capacity_(capacity), members_((capacity + 63) / 64, 0) {}
-
-    void insertAll() {
-        if (members_.empty())
-            return;
-        std::fill(members_.begin(), members_.end(), ~Bits{0});
-        if (capacity_ % 64 != 0)
-            members_.back() = (Bits{1} << (capacity_ % 64)) - 1;
-        first_ = 0;
-        last_ = members_.size() - 1;
-    }
+    explicit WordSet(std::size_t capacity) : members_((capacity + 63) / 64, 0) {}
 
     // Only indices from first to last may be inserted until the next drain.
     void reserveRange(std::size_t first, std::size_t last) {
@@ -55,7 +44,6 @@ private:
     using Bits = std::uint64_t;
     static constexpr std::size_t kEmpty = SIZE_MAX;
 
-    std::size_t capacity_;
     std::vector<Bits> members_;
     std::size_t first_ = kEmpty;
     std::size_t last_ = 0;
