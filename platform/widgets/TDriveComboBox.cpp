@@ -13,7 +13,6 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : TControl<QComboBox>(parent) {
     for (const QString& drive : drives) {
         const QString label = QStorageInfo(drive).name();
         addItem(icon, label.isEmpty() ? drive : QStringLiteral("%1 [%2]").arg(drive, label), drive);
-        folders_.insert(drive, drive);
     }
     const QString current = QDir::currentPath();
     drive_ = DriveOf(current, drives);
@@ -36,7 +35,8 @@ void TDriveComboBox::DriveChosen() {
     if (dirList_)
         folders_.insert(drive_, dirList_->Directory());
     drive_ = Drive();
-    const QString folder = folders_.value(drive_);
+    // A drive not visited yet starts at its root.
+    const QString folder = folders_.value(drive_, drive_);
     if (dirList_)
         dirList_->SetDirectory(folder);
     else

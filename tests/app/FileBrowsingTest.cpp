@@ -100,4 +100,23 @@ TEST_F(FileBrowsingTest, FilterEntrySetsTheFileListMask) {
     EXPECT_EQ(form->FileListBox1->Items(), QStringList({"a.bmp", "B.BMP", "c.bmpx"}));
 }
 
+// The machine may have a single drive, so a folder of the tree stands in for
+// a second one.
+TEST_F(FileBrowsingTest, EachDriveRemembersItsOwnFolder) {
+    QComboBox* drives = form->DriveComboBox1;
+    const QString otherDrive = tree + "/sub.bmp";
+    drives->addItem(otherDrive, otherDrive);
+    const int home = drives->currentIndex();
+
+    OpenWithEnter("Pictures");
+    drives->setCurrentIndex(drives->count() - 1);
+    EXPECT_EQ(form->DirectoryListBox1->Directory(), otherDrive);
+    EXPECT_EQ(QDir::currentPath(), otherDrive);
+    EXPECT_EQ(form->FileListBox1->Items(), QStringList({"inner.BMP"}));
+
+    drives->setCurrentIndex(home);
+    EXPECT_EQ(form->DirectoryListBox1->Directory(), tree + "/Pictures");
+    EXPECT_EQ(QDir::currentPath(), tree + "/Pictures");
+}
+
 } // namespace
