@@ -2,7 +2,7 @@
 #include "Pictures.h"
 #include "ReferenceThinning.h"
 #include "Skeletonize.h"
-#include "ThinningPass.h"
+#include "ThinUntilStable.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "Skeletonize.h"
 
 #include "GridConversion.h"
-#include "ThinningPass.h"
+#include "ThinUntilStable.h"
 
 namespace skel {
 

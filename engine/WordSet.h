@@ -8,27 +8,37 @@
 
 namespace skel {
 
-// A set of word indices below a fixed capacity, one bit per index. Visiting it scans only the
-// blocks of 64 indices between the lowest and highest that were declared in use, so a set that
-// stays within a few rows of a large grid stays cheap.
+// A set of word indices below a fixed capacity, one bit per index, kept in blocks of 64. It
+// remembers the span of blocks declared in use, so a set that stays within a few rows of a large
+// grid is visited without scanning all of it.
 class WordSet {
 public:
+    // Half-open range of blocks.
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+    };
+
     explicit WordSet(std::size_t capacity) : members_((capacity + 63) / 64, 0) {}
 
-    // Only indices from first to last may be inserted until the next drain.
-    void reserveRange(std::size_t first, std::size_t last) {
-        first_ = std::min(first_, first / 64);
-        last_ = std::max(last_, std::min(last / 64, members_.size() - 1));
+    // Only indices from first to last may be inserted until the span is released.
+    void reserve(std::size_t first, std::size_t last) {
+        span_.begin = std::min(span_.begin, first / 64);
+        span_.end = std::max(span_.end, std::min(last / 64 + 1, members_.size()));
     }
 
     void insert(std::size_t index) { members_[index / 64] |= Bits{1} << (index % 64); }
 
-    // Calls visit once for every index in this set or in other, in ascending order, and empties
-    // this set; other is left as it was.
-    template <class Visit> void drainUnion(const WordSet& other, Visit&& visit) {
-        const std::size_t first = std::min(first_, other.first_);
-        const std::size_t last = std::max(last_, other.last_);
-        for (std::size_t block = first; block <= last; ++block) {
+    // The blocks that hold every member of this set or of other.
+    Span spanWith(const WordSet& other) const {
+        return {std::min(span_.begin, other.span_.begin), std::max(span_.end, other.span_.end)};
+    }
+
+    // Calls visit once for every index in the given blocks of this set or of other, in ascending
+    // order, and removes those blocks' members from this set; other is left as it was. Drains of
+    // disjoint spans may run at the same time.
+    template <class Visit> void drainUnion(const WordSet& other, Span span, Visit&& visit) {
+        for (std::size_t block = span.begin; block < span.end; ++block) {
             Bits bits = members_[block] | other.members_[block];
             members_[block] = 0;
             while (bits != 0) {
@@ -36,17 +46,16 @@ public:
                 bits &= bits - 1;
             }
         }
-        first_ = kEmpty;
-        last_ = 0;
     }
+
+    // Declares this set empty once all of its span has been drained.
+    void release() { span_ = {SIZE_MAX, 0}; }
 
 private:
     using Bits = std::uint64_t;
-    static constexpr std::size_t kEmpty = SIZE_MAX;
 
     std::vector<Bits> members_;
-    std::size_t first_ = kEmpty;
-    std::size_t last_ = 0;
+    Span span_{SIZE_MAX, 0};
 };
 
 } // namespace skel

@@ -2,6 +2,7 @@
 #include "MemoryImage.h"
 #include "ReferenceThinning.h"
 #include "Skeletonize.h"
+#include "ThinUntilStable.h"
 #include "ThinningPass.h"
 #include "ThinningRule.h"
 
@@ -185,6 +186,46 @@ TEST_P(Differential, NeighbourhoodCountsMatchReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, Differential, ::testing::Range(0u, kCases));
+
+// Large enough for passes to be shared between threads; single passes are the reference here,
+// being checked against the plain rule above.
+BinaryGrid MakeLargeGrid(bool blobs) {
+    std::mt19937 random(blobs ? 11 : 12);
+    BinaryGrid grid(2100, 1100);
+    if (!blobs) {
+        for (int y = 0; y < grid.height(); ++y)
+            for (int x = 0; x < grid.width(); ++x)
+                grid.set(x, y, random() % 2 == 0);
+        return grid;
+    }
+    for (int disc = 0; disc < 150; ++disc) {
+        const int cx = static_cast<int>(random() % 2100), cy = static_cast<int>(random() % 1100);
+        const int r = 10 + static_cast<int>(random() % 70);
+        for (int y = std::max(0, cy - r); y < std::min(grid.height(), cy + r); ++y)
+            for (int x = std::max(0, cx - r); x < std::min(grid.width(), cx + r); ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    grid.set(x, y, true);
+    }
+    return grid;
+}
+
+class LargeGrids : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LargeGrids, ThinUntilStableMatchesSinglePasses) {
+    BinaryGrid expected = MakeLargeGrid(GetParam());
+    BinaryGrid grid = expected;
+    MarkGrid expectedMarks(grid.width(), grid.height());
+    std::vector<std::int64_t> expectedCounts;
+    for (int kind = 1; expectedCounts.empty() || expectedCounts.back() != 0; kind = 3 - kind)
+        expectedCounts.push_back(ThinningPass(expected, expectedMarks, kind));
+
+    MarkGrid marks(grid.width(), grid.height());
+    EXPECT_EQ(ThinUntilStable(grid, marks), expectedCounts);
+    EXPECT_TRUE(grid == expected);
+    EXPECT_TRUE(marks == expectedMarks);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoiseAndBlobs, LargeGrids, ::testing::Bool());
 
 } // namespace
 } // namespace skel::testing

@@ -1,5 +1,6 @@
 #include "GridText.h"
 #include "ReferenceThinning.h"
+#include "ThinUntilStable.h"
 #include "ThinningPass.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "BinaryGrid.h"
+#include "MarkGrid.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace skel {
+
+// Alternates passes of kind 1 and 2 until one selects nothing, with the same result as calling
+// ThinningPass that way, but visiting only the words next to earlier changes and sharing large
+// passes between two threads. Returns the count of every pass, the final 0 included.
+std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid, MarkGrid& marks);
+
+} // namespace skel
