@@ -128,64 +128,90 @@ MemoryImage PictureOf(const reference::Grid& grid) {
     return image;
 }
 
-class Differential : public ::testing::TestWithParam<unsigned> {
-protected:
-    void SetUp() override {
-        const unsigned seed = GetParam();
-        original_ = GridMaker(seed).make(seed);
-        expected_ = original_;
-        expectedCounts_ = Widen(reference::Thin(expected_));
-    }
-
-    reference::Grid original_{0, 0};
-    reference::Grid expected_{0, 0};
-    std::vector<std::int64_t> expectedCounts_;
+struct Case {
+    unsigned seed;
+    reference::Grid original;
+    reference::Grid thinned;
+    std::vector<std::int64_t> counts;
 };
 
-TEST_P(Differential, ThinUntilStableMatchesReference) {
-    BinaryGrid grid = FromReference(original_);
-    MarkGrid marks(grid.width(), grid.height());
-    EXPECT_EQ(ThinUntilStable(grid, marks), expectedCounts_);
-    EXPECT_EQ(grid, FromReference(expected_));
-}
-
-TEST_P(Differential, SinglePassesMatchReference) {
-    BinaryGrid grid = FromReference(original_);
-    MarkGrid marks(grid.width(), grid.height());
-    std::vector<std::int64_t> counts;
-    for (int kind = 1; counts.empty() || counts.back() != 0; kind = 3 - kind)
-        counts.push_back(ThinningPass(grid, marks, kind));
-    EXPECT_EQ(counts, expectedCounts_);
-    EXPECT_EQ(grid, FromReference(expected_));
-}
-
-TEST_P(Differential, SkeletonizeDrawsReferenceResult) {
-    const MemoryImage source = PictureOf(original_);
-    MemoryImage target(1, 1);
-    Skeletonize(source, target);
-    ASSERT_EQ(target.width(), original_.width);
-    ASSERT_EQ(target.height(), original_.height);
-    for (int x = 0; x < original_.width; ++x)
-        for (int y = 0; y < original_.height; ++y)
-            ASSERT_EQ(target.at(x, y), expected_.columns[x][y] != 0 ? kRed : kBlack)
-                << x << "," << y;
-}
-
-TEST_P(Differential, NeighbourhoodCountsMatchReference) {
-    const BinaryGrid grid = FromReference(original_);
-    for (int x = 0; x < original_.width; ++x)
-        for (int y = 0; y < original_.height; ++y) {
-            ASSERT_EQ(CountTransitions(grid, x, y), reference::CountTransitions(original_, x, y))
-                << x << "," << y;
-            int neighbours = 0;
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    neighbours += (dx != 0 || dy != 0) ? original_.at(x + dx, y + dy) : 0;
-            ASSERT_EQ(CountNeighbours(grid, x, y), neighbours) << x << "," << y;
+// Thinned once per test process by the plain rule.
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = [] {
+        std::vector<Case> made;
+        for (unsigned seed = 0; seed < kCases; ++seed) {
+            reference::Grid original = GridMaker(seed).make(seed);
+            reference::Grid thinned = original;
+            std::vector<std::int64_t> counts = Widen(reference::Thin(thinned));
+            made.push_back({seed, std::move(original), std::move(thinned), std::move(counts)});
         }
+        return made;
+    }();
+    return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, Differential, ::testing::Range(0u, kCases));
+// Runs check on every case and stops at the first that fails.
+template <class Check> void ForEachCase(Check&& check) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(::testing::Message() << "seed " << c.seed << ", " << c.original.width << " x "
+                                          << c.original.height);
+        check(c);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(Differential, ThinUntilStableMatchesReference) {
+    ForEachCase([](const Case& c) {
+        BinaryGrid grid = FromReference(c.original);
+        MarkGrid marks(grid.width(), grid.height());
+        EXPECT_EQ(ThinUntilStable(grid, marks), c.counts);
+        EXPECT_TRUE(grid == FromReference(c.thinned));
+    });
+}
+
+TEST(Differential, SinglePassesMatchReference) {
+    ForEachCase([](const Case& c) {
+        BinaryGrid grid = FromReference(c.original);
+        MarkGrid marks(grid.width(), grid.height());
+        std::vector<std::int64_t> counts;
+        for (int kind = 1; counts.empty() || counts.back() != 0; kind = 3 - kind)
+            counts.push_back(ThinningPass(grid, marks, kind));
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_TRUE(grid == FromReference(c.thinned));
+    });
+}
+
+TEST(Differential, SkeletonizeDrawsReferenceResult) {
+    ForEachCase([](const Case& c) {
+        const MemoryImage source = PictureOf(c.original);
+        MemoryImage target(1, 1);
+        Skeletonize(source, target);
+        ASSERT_EQ(target.width(), c.original.width);
+        ASSERT_EQ(target.height(), c.original.height);
+        for (int x = 0; x < c.original.width; ++x)
+            for (int y = 0; y < c.original.height; ++y)
+                ASSERT_EQ(target.at(x, y), c.thinned.columns[x][y] != 0 ? kRed : kBlack)
+                    << x << "," << y;
+    });
+}
+
+TEST(Differential, NeighbourhoodCountsMatchReference) {
+    ForEachCase([](const Case& c) {
+        const BinaryGrid grid = FromReference(c.original);
+        for (int x = 0; x < c.original.width; ++x)
+            for (int y = 0; y < c.original.height; ++y) {
+                ASSERT_EQ(CountTransitions(grid, x, y),
+                          reference::CountTransitions(c.original, x, y))
+                    << x << "," << y;
+                int neighbours = 0;
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        neighbours += (dx != 0 || dy != 0) ? c.original.at(x + dx, y + dy) : 0;
+                ASSERT_EQ(CountNeighbours(grid, x, y), neighbours) << x << "," << y;
+            }
+    });
+}
 
 // Large enough for passes to be shared between threads; single passes are the reference here,
 // being checked against the plain rule above.
