@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/TOpenPictureDialog.h"
+#include "dialogs/TSavePictureDialog.h"
 #include "widgets/TButton.h"
 #include "widgets/TDirectoryListBox.h"
 #include "widgets/TDriveComboBox.h"
@@ -32,6 +34,9 @@ class TForm1 : public TForm {
 public:
     TImage* Image1 = nullptr;
     TImage* Image2 = nullptr;
+    // Not widgets, so the form description cannot hold them.
+    TOpenPictureDialog* OpenPictureDialog1 = new TOpenPictureDialog(this);
+    TSavePictureDialog* SavePictureDialog1 = new TSavePictureDialog(this);
     TGroupBox* GroupBox1 = nullptr;
     TDriveComboBox* DriveComboBox1 = nullptr;
     TDirectoryListBox* DirectoryListBox1 = nullptr;
@@ -55,3 +60,6 @@ public:
 };
 
 extern TForm1* Form1;
+
+// Blanks image white within its own width and height.
+void ClearImage(TImage* image);
