@@ -54,9 +54,8 @@ double EngineThinningSeconds(const BinaryGrid& built) {
     double best = 1e30;
     for (int run = 0; run < 3; ++run) {
         BinaryGrid grid = built;
-        MarkGrid marks(grid.width(), grid.height());
         const auto start = Clock::now();
-        ThinUntilStable(grid, marks);
+        ThinUntilStable(grid);
         best = std::min(best, Seconds(Clock::now() - start));
     }
     return best;
@@ -85,9 +84,8 @@ void ThinningAlone(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         BinaryGrid grid = built;
-        MarkGrid marks(grid.width(), grid.height());
         state.ResumeTiming();
-        passes = ThinUntilStable(grid, marks).size();
+        passes = ThinUntilStable(grid).size();
     }
     ReportRate(state, source);
     state.counters["passes"] = static_cast<double>(passes);

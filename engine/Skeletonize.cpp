@@ -12,8 +12,7 @@ void Skeletonize(const PixelSource& source, PixelTarget& target) {
     if (width <= 0 || height <= 0)
         return;
     BinaryGrid grid = BuildGrid(source);
-    MarkGrid marks(width, height);
-    ThinUntilStable(grid, marks);
+    ThinUntilStable(grid);
     DrawGrid(grid, target);
 }
 

@@ -16,9 +16,14 @@ using Word = BitGrid::Word;
 // a second thread costs about as much as it saves.
 constexpr std::size_t kWordsWorthSharing = 16384;
 
-// What one share of a pass selected: the words it marked, in ascending order, and the cell count.
+struct Selected {
+    std::size_t index;
+    Word cells;
+};
+
+// What one share of a pass selected, in ascending order of word, and how many cells.
 struct Selection {
-    std::vector<std::size_t> words;
+    std::vector<Selected> words;
     std::int64_t count = 0;
 };
 
@@ -29,8 +34,8 @@ struct Selection {
 // since that kind last ran. The first pass of each kind visits every word.
 class IncrementalThinning {
 public:
-    IncrementalThinning(BinaryGrid& grid, MarkGrid& marks)
-        : grid_(grid), marks_(marks), older_(grid.wordCount()), newer_(grid.wordCount()) {}
+    explicit IncrementalThinning(BinaryGrid& grid)
+        : grid_(grid), older_(grid.wordCount()), newer_(grid.wordCount()) {}
 
     std::int64_t pass(int kind) {
         const std::size_t expectedWords = readsEveryWord()
@@ -67,16 +72,14 @@ private:
             helper.join();
     }
 
-    // Marks what this pass selects in share `part` of `parts` equal shares of the grid.
+    // Notes what this pass selects in share `part` of `parts` equal shares of the grid.
     void selectShare(int kind, int part, int parts, Selection& share) {
         const Word* cells = grid_.words();
-        Word* marks = marks_.words();
         share.words.clear();
         share.count = 0;
         const auto record = [&](std::size_t i, Word selected) {
             if (selected != 0) {
-                marks[i] |= selected;
-                share.words.push_back(i);
+                share.words.push_back({i, selected});
                 share.count += CountCells(selected);
             }
         };
@@ -115,20 +118,18 @@ private:
     }
 
     void removeSelected() {
-        const std::vector<std::size_t>& first = shares_[0].words;
-        const std::vector<std::size_t>& second = shares_[1].words;
+        const std::vector<Selected>& first = shares_[0].words;
+        const std::vector<Selected>& second = shares_[1].words;
         if (first.empty() && second.empty())
             return;
         const std::size_t stride = grid_.stride();
-        older_.reserve((first.empty() ? second : first).front() - stride - 1,
-                       (second.empty() ? first : second).back() + stride + 1);
+        older_.reserve((first.empty() ? second : first).front().index - stride - 1,
+                       (second.empty() ? first : second).back().index + stride + 1);
         Word* cells = grid_.words();
-        const Word* marks = marks_.words();
         for (const Selection& share : shares_)
-            for (const std::size_t i : share.words) {
-                const Word removed = cells[i] & marks[i];
-                cells[i] &= ~marks[i];
-                touchAround(i, removed);
+            for (const Selected& selected : share.words) {
+                cells[selected.index] &= ~selected.cells;
+                touchAround(selected.index, selected.cells);
             }
     }
 
@@ -154,7 +155,6 @@ private:
     }
 
     BinaryGrid& grid_;
-    MarkGrid& marks_;
     WordSet older_;
     WordSet newer_;
     Selection shares_[2];
@@ -163,8 +163,8 @@ private:
 
 } // namespace
 
-std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid, MarkGrid& marks) {
-    IncrementalThinning thinning(grid, marks);
+std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid) {
+    IncrementalThinning thinning(grid);
     std::vector<std::int64_t> counts;
     for (int kind = 1;; kind = 3 - kind) {
         counts.push_back(thinning.pass(kind));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BinaryGrid.h"
-#include "MarkGrid.h"
 
 #include <cstdint>
 #include <vector>
@@ -10,7 +9,8 @@ namespace skel {
 
 // Alternates passes of kind 1 and 2 until one selects nothing, with the same result as calling
 // ThinningPass that way, but visiting only the words next to earlier changes and sharing large
-// passes between two threads. Returns the count of every pass, the final 0 included.
-std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid, MarkGrid& marks);
+// passes between two threads. Each pass keeps its selection in a list of words rather than in a
+// mark grid. Returns the count of every pass, the final 0 included.
+std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid);
 
 } // namespace skel

@@ -164,8 +164,7 @@ template <class Check> void ForEachCase(Check&& check) {
 TEST(Differential, ThinUntilStableMatchesReference) {
     ForEachCase([](const Case& c) {
         BinaryGrid grid = FromReference(c.original);
-        MarkGrid marks(grid.width(), grid.height());
-        EXPECT_EQ(ThinUntilStable(grid, marks), c.counts);
+        EXPECT_EQ(ThinUntilStable(grid), c.counts);
         EXPECT_TRUE(grid == FromReference(c.thinned));
     });
 }
@@ -245,10 +244,8 @@ TEST_P(LargeGrids, ThinUntilStableMatchesSinglePasses) {
     for (int kind = 1; expectedCounts.empty() || expectedCounts.back() != 0; kind = 3 - kind)
         expectedCounts.push_back(ThinningPass(expected, expectedMarks, kind));
 
-    MarkGrid marks(grid.width(), grid.height());
-    EXPECT_EQ(ThinUntilStable(grid, marks), expectedCounts);
+    EXPECT_EQ(ThinUntilStable(grid), expectedCounts);
     EXPECT_TRUE(grid == expected);
-    EXPECT_TRUE(marks == expectedMarks);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoiseAndBlobs, LargeGrids, ::testing::Bool());

@@ -64,8 +64,7 @@ TEST_P(ThinningExample, SinglePassesGiveResultAndCounts) {
 
 TEST_P(ThinningExample, ThinUntilStableGivesResultAndCounts) {
     BinaryGrid grid = shape();
-    MarkGrid marks(grid.width(), grid.height());
-    EXPECT_EQ(ThinUntilStable(grid, marks), GetParam().counts);
+    EXPECT_EQ(ThinUntilStable(grid), GetParam().counts);
     EXPECT_EQ(grid, expected());
 }
 
