@@ -58,8 +58,9 @@ public:
 private:
     bool readsEveryWord() const { return passesRun_ < 2; }
 
-    // Decisions only read the grid and each word is marked by one share, so the two shares can
-    // run at the same time. Without a second thread, the calling thread does both.
+    // Decisions only read the grid and each share writes only its own selection and its own
+    // blocks of the word set, so the two shares can run at the same time. Without a second
+    // thread, the calling thread does both.
     void selectInTwoShares(int kind) {
         std::thread helper;
         try {

@@ -58,7 +58,7 @@ inline Word SelectedCells(Word upLeft, Word up, Word upRight, Word left, Word se
     const Word steps[8] = {~n0 & n1, ~n1 & n2, ~n2 & n3, ~n3 & n4,
                            ~n4 & n5, ~n5 & n6, ~n6 & n7, ~n7 & n0};
     Word any = steps[0];
-    Word several = steps[0] & 0;
+    Word several{};
     for (int k = 1; k < 8; ++k) {
         several |= any & steps[k];
         any |= steps[k];
