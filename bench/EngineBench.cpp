@@ -15,50 +15,48 @@ namespace {
 using testing::MemoryImage;
 using Clock = std::chrono::steady_clock;
 
-enum Picture : int { kDisc, kStrokes, kNoise, kSmallDisc };
+enum class Picture {
+    Disc,      // (a) 4096 x 4096, one filled disc 4000 across
+    Strokes,   // (b) 4096 x 4096, strokes 3 to 15 thick, 17 % white
+    Noise,     // (c) 1024 x 1024, half of the pixels white
+    SmallDisc, // (a) scaled down to 512 x 512 with a disc 500 across, for the plain rule
+};
 
-// (a) to (c) at full size; kSmallDisc stands in for (a) where the plain rule would take minutes.
-const MemoryImage& PictureFor(std::int64_t picture) {
-    static std::map<std::int64_t, MemoryImage> cache;
+const MemoryImage& Generated(Picture picture) {
+    static std::map<Picture, MemoryImage> cache;
     auto found = cache.find(picture);
-    if (found == cache.end()) {
-        switch (picture) {
-        case kDisc:
-            found = cache.emplace(picture, DiscPicture(4096, 4000)).first;
-            break;
-        case kStrokes:
-            found = cache.emplace(picture, StrokesPicture(4096, 0.17)).first;
-            break;
-        case kNoise:
-            found = cache.emplace(picture, NoisePicture(1024, 0.5)).first;
-            break;
-        default:
-            found = cache.emplace(picture, DiscPicture(512, 500)).first;
-            break;
-        }
+    if (found != cache.end())
+        return found->second;
+    switch (picture) {
+    case Picture::Disc:
+        return cache.emplace(picture, DiscPicture(4096, 4000)).first->second;
+    case Picture::Strokes:
+        return cache.emplace(picture, StrokesPicture(4096, 0.17)).first->second;
+    case Picture::Noise:
+        return cache.emplace(picture, NoisePicture(1024, 0.5)).first->second;
+    case Picture::SmallDisc:
+        break;
     }
-    return found->second;
-}
-
-void ReportRate(benchmark::State& state, const MemoryImage& picture) {
-    state.counters["Mpx/s"] = benchmark::Counter(picture.width() * picture.height() / 1e6,
-                                                 benchmark::Counter::kIsIterationInvariantRate);
+    return cache.emplace(picture, DiscPicture(512, 500)).first->second;
 }
 
 double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
-// Fastest of a few runs of the engine's thinning alone.
-double EngineThinningSeconds(const BinaryGrid& built) {
+template <class Run> double FastestSeconds(Run&& run) {
     double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        BinaryGrid grid = built;
+    for (int attempt = 0; attempt < 3; ++attempt) {
         const auto start = Clock::now();
-        ThinUntilStable(grid);
+        run();
         best = std::min(best, Seconds(Clock::now() - start));
     }
     return best;
+}
+
+void ReportRate(benchmark::State& state, const MemoryImage& picture) {
+    state.counters["Mpx/s"] = benchmark::Counter(picture.width() * picture.height() / 1e6,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
 reference::Grid ReferenceGridOf(const MemoryImage& picture) {
@@ -69,16 +67,16 @@ reference::Grid ReferenceGridOf(const MemoryImage& picture) {
     return grid;
 }
 
-void WholeSkeletonize(benchmark::State& state) {
-    const MemoryImage& source = PictureFor(state.range(0));
-    MemoryImage target(1, 1);
+void WholeSkeletonize(benchmark::State& state, Picture picture) {
+    const MemoryImage& source = Generated(picture);
+    MemoryImage target(source.width(), source.height());
     for (auto _ : state)
         Skeletonize(source, target);
     ReportRate(state, source);
 }
 
-void ThinningAlone(benchmark::State& state) {
-    const MemoryImage& source = PictureFor(state.range(0));
+void ThinningAlone(benchmark::State& state, Picture picture) {
+    const MemoryImage& source = Generated(picture);
     const BinaryGrid built = BuildGrid(source);
     std::size_t passes = 0;
     for (auto _ : state) {
@@ -91,22 +89,35 @@ void ThinningAlone(benchmark::State& state) {
     state.counters["passes"] = static_cast<double>(passes);
 }
 
-// (d): what any skeletonizer pays to read and draw the picture.
-void BuildAndDrawOnly(benchmark::State& state) {
-    const MemoryImage& source = PictureFor(state.range(0));
-    MemoryImage target(1, 1);
+// (d): reading and drawing the picture with no thinning, what any skeletonizer pays.
+// "whole/floor" is how many times longer the whole Skeletonize of the same picture takes.
+void BuildAndDrawOnly(benchmark::State& state, Picture picture) {
+    const MemoryImage& source = Generated(picture);
+    MemoryImage target(source.width(), source.height());
+    double floorSeconds = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         target.resize(source.width(), source.height());
         DrawGrid(BuildGrid(source), target);
+        floorSeconds += Seconds(Clock::now() - start);
     }
     ReportRate(state, source);
+    const double wholeSeconds = FastestSeconds([&] { Skeletonize(source, target); });
+    state.counters["whole/floor"] =
+        wholeSeconds / (floorSeconds / static_cast<double>(state.iterations()));
 }
 
-// The plain rule, thinning alone; "x_engine" is how many times slower it is than the engine.
-void ReferenceThinning(benchmark::State& state) {
-    const MemoryImage& source = PictureFor(state.range(0));
+// The plain rule, thinning alone. "x_engine" is how many times longer it takes than the engine's
+// thinning; for the small disc, "est_a_ms" scales it up to (a): passes grow with the diameter
+// and cells with its square, and (a) is eight times the size.
+void ReferenceThinning(benchmark::State& state, Picture picture) {
+    const MemoryImage& source = Generated(picture);
     const reference::Grid built = ReferenceGridOf(source);
-    const double engineSeconds = EngineThinningSeconds(BuildGrid(source));
+    const BinaryGrid engineBuilt = BuildGrid(source);
+    const double engineSeconds = FastestSeconds([&] {
+        BinaryGrid grid = engineBuilt;
+        ThinUntilStable(grid);
+    });
     double referenceSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -119,25 +130,23 @@ void ReferenceThinning(benchmark::State& state) {
     const double perRun = referenceSeconds / static_cast<double>(state.iterations());
     ReportRate(state, source);
     state.counters["x_engine"] = perRun / engineSeconds;
-    if (state.range(0) == kSmallDisc) {
-        // Passes grow with the diameter and cells with its square: (a) is 8 times the size.
-        state.counters["est_a_ms"] = perRun * 512 * 1e3;
-    }
+    if (picture == Picture::SmallDisc)
+        state.counters["est_a_ms"] = perRun * 8 * 8 * 8 * 1e3;
 }
 
-void Pictures(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgName("picture")->Unit(benchmark::kMillisecond);
-}
+constexpr auto kMs = benchmark::kMillisecond;
 
-BENCHMARK(WholeSkeletonize)->Apply(Pictures)->Arg(kDisc)->Arg(kStrokes)->Arg(kNoise);
-BENCHMARK(ThinningAlone)->Apply(Pictures)->Arg(kDisc)->Arg(kStrokes)->Arg(kNoise)->Arg(kSmallDisc);
-BENCHMARK(BuildAndDrawOnly)->Apply(Pictures)->Arg(kStrokes);
-BENCHMARK(ReferenceThinning)
-    ->Apply(Pictures)
-    ->Arg(kStrokes)
-    ->Arg(kNoise)
-    ->Arg(kSmallDisc)
-    ->Iterations(1);
+BENCHMARK_CAPTURE(WholeSkeletonize, a_disc, Picture::Disc)->Unit(kMs);
+BENCHMARK_CAPTURE(WholeSkeletonize, b_strokes, Picture::Strokes)->Unit(kMs);
+BENCHMARK_CAPTURE(WholeSkeletonize, c_noise, Picture::Noise)->Unit(kMs);
+BENCHMARK_CAPTURE(BuildAndDrawOnly, d_floor_of_b, Picture::Strokes)->Unit(kMs);
+BENCHMARK_CAPTURE(ThinningAlone, a_disc, Picture::Disc)->Unit(kMs);
+BENCHMARK_CAPTURE(ThinningAlone, b_strokes, Picture::Strokes)->Unit(kMs);
+BENCHMARK_CAPTURE(ThinningAlone, c_noise, Picture::Noise)->Unit(kMs);
+BENCHMARK_CAPTURE(ThinningAlone, a_small_disc, Picture::SmallDisc)->Unit(kMs);
+BENCHMARK_CAPTURE(ReferenceThinning, b_strokes, Picture::Strokes)->Unit(kMs)->Iterations(1);
+BENCHMARK_CAPTURE(ReferenceThinning, c_noise, Picture::Noise)->Unit(kMs)->Iterations(1);
+BENCHMARK_CAPTURE(ReferenceThinning, a_small_disc, Picture::SmallDisc)->Unit(kMs)->Iterations(1);
 
 } // namespace
 } // namespace skel::bench
