@@ -134,19 +134,26 @@ void ReferenceThinning(benchmark::State& state, Picture picture) {
         state.counters["est_a_ms"] = perRun * 8 * 8 * 8 * 1e3;
 }
 
-constexpr auto kMs = benchmark::kMillisecond;
+// Rates count wall time, which includes the thinning's second thread.
+void InMilliseconds(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
-BENCHMARK_CAPTURE(WholeSkeletonize, a_disc, Picture::Disc)->Unit(kMs);
-BENCHMARK_CAPTURE(WholeSkeletonize, b_strokes, Picture::Strokes)->Unit(kMs);
-BENCHMARK_CAPTURE(WholeSkeletonize, c_noise, Picture::Noise)->Unit(kMs);
-BENCHMARK_CAPTURE(BuildAndDrawOnly, d_floor_of_b, Picture::Strokes)->Unit(kMs);
-BENCHMARK_CAPTURE(ThinningAlone, a_disc, Picture::Disc)->Unit(kMs);
-BENCHMARK_CAPTURE(ThinningAlone, b_strokes, Picture::Strokes)->Unit(kMs);
-BENCHMARK_CAPTURE(ThinningAlone, c_noise, Picture::Noise)->Unit(kMs);
-BENCHMARK_CAPTURE(ThinningAlone, a_small_disc, Picture::SmallDisc)->Unit(kMs);
-BENCHMARK_CAPTURE(ReferenceThinning, b_strokes, Picture::Strokes)->Unit(kMs)->Iterations(1);
-BENCHMARK_CAPTURE(ReferenceThinning, c_noise, Picture::Noise)->Unit(kMs)->Iterations(1);
-BENCHMARK_CAPTURE(ReferenceThinning, a_small_disc, Picture::SmallDisc)->Unit(kMs)->Iterations(1);
+BENCHMARK_CAPTURE(WholeSkeletonize, a_disc, Picture::Disc)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(WholeSkeletonize, b_strokes, Picture::Strokes)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(WholeSkeletonize, c_noise, Picture::Noise)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(BuildAndDrawOnly, d_floor_of_b, Picture::Strokes)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(ThinningAlone, a_disc, Picture::Disc)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(ThinningAlone, b_strokes, Picture::Strokes)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(ThinningAlone, c_noise, Picture::Noise)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(ThinningAlone, a_small_disc, Picture::SmallDisc)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(ReferenceThinning, b_strokes, Picture::Strokes)
+    ->Apply(InMilliseconds)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(ReferenceThinning, c_noise, Picture::Noise)->Apply(InMilliseconds)->Iterations(1);
+BENCHMARK_CAPTURE(ReferenceThinning, a_small_disc, Picture::SmallDisc)
+    ->Apply(InMilliseconds)
+    ->Iterations(1);
 
 } // namespace
 } // namespace skel::bench

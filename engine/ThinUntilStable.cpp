@@ -14,7 +14,7 @@ using Word = BitGrid::Word;
 
 // Passes expected to visit fewer words than this stay on the calling thread: for them, starting
 // a second thread costs about as much as it saves.
-constexpr std::size_t kWordsWorthSharing = 16384;
+constexpr std::size_t kWordsWorthSharing = 65536;
 
 struct Selected {
     std::size_t index;

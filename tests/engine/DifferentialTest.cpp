@@ -216,15 +216,15 @@ TEST(Differential, NeighbourhoodCountsMatchReference) {
 // being checked against the plain rule above.
 BinaryGrid MakeLargeGrid(bool blobs) {
     std::mt19937 random(blobs ? 11 : 12);
-    BinaryGrid grid(2100, 1100);
+    BinaryGrid grid(4100, 2000);
     if (!blobs) {
         for (int y = 0; y < grid.height(); ++y)
             for (int x = 0; x < grid.width(); ++x)
                 grid.set(x, y, random() % 2 == 0);
         return grid;
     }
-    for (int disc = 0; disc < 150; ++disc) {
-        const int cx = static_cast<int>(random() % 2100), cy = static_cast<int>(random() % 1100);
+    for (int disc = 0; disc < 800; ++disc) {
+        const int cx = static_cast<int>(random() % 4100), cy = static_cast<int>(random() % 2000);
         const int r = 10 + static_cast<int>(random() % 70);
         for (int y = std::max(0, cy - r); y < std::min(grid.height(), cy + r); ++y)
             for (int x = std::max(0, cx - r); x < std::min(grid.width(), cx + r); ++x)
