@@ -1,0 +1,67 @@
+#include "Batch.h"
+
+#include "SkeletonizeFile.h"
+#include "core/Exception.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+namespace {
+
+class JobQueue {
+public:
+    JobQueue(const std::vector<Job>& jobs, ProgressReport& report) : jobs_(jobs), report_(report) {}
+
+    // Takes jobs until none are left.
+    void Run() {
+        for (std::size_t i = next_++; i < jobs_.size(); i = next_++)
+            Process(jobs_[i]);
+    }
+
+    BatchResult Result() const { return {succeeded_.load(), failed_.load(), pixels_.load()}; }
+
+private:
+    void Process(const Job& job) {
+        if (!job.error.isEmpty())
+            return Fail(job, job.error);
+        report_.Started(job.input);
+        try {
+            pixels_ += SkeletonizeFile(job.input, job.output);
+            ++succeeded_;
+            report_.Succeeded();
+        } catch (const Exception& e) {
+            Fail(job, e.Message());
+        } catch (const std::exception& e) {
+            Fail(job, QString::fromLocal8Bit(e.what()));
+        }
+    }
+
+    void Fail(const Job& job, const QString& message) {
+        ++failed_;
+        report_.Failed(job.input, message);
+    }
+
+    const std::vector<Job>& jobs_;
+    ProgressReport& report_;
+    std::atomic<std::size_t> next_ = 0;
+    std::atomic<int> succeeded_ = 0;
+    std::atomic<int> failed_ = 0;
+    std::atomic<qint64> pixels_ = 0;
+};
+
+} // namespace
+
+BatchResult RunBatch(const std::vector<Job>& jobs, int threads, ProgressReport& report) {
+    JobQueue queue(jobs, report);
+    const std::size_t helpers = std::min<std::size_t>(threads, jobs.size()) - 1;
+    {
+        std::vector<std::jthread> pool;
+        for (std::size_t i = 0; i < helpers; ++i)
+            pool.emplace_back([&queue] { queue.Run(); });
+        queue.Run();
+    }
+    report.Finish();
+    return queue.Result();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct Options {
+    QStringList inputs;
+    QString output;
+    int jobs = 1;
+};
+
+// Parses the arguments, program name first. --help and --version print and
+// end the program; mistakes throw UsageError.
+Options ParseCommandLine(const QStringList& arguments);

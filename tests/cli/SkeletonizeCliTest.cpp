@@ -1,0 +1,249 @@
+#include "MetafileBuilder.h"
+#include "SkeletonizeImage.h"
+#include "graphics/TPicture.h"
+#include "widgets/TImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Outcome RunSkeletonize(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(SKELETONIZE_PATH), arguments);
+    process.waitForFinished(-1);
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Thick white strokes on black, shifted by `variant`, and a blot one step
+// short of white that must stay background.
+QImage Strokes(int variant = 0) {
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.fillRect(4 + variant, 5, 40, 9, Qt::white);
+    painter.fillRect(20, 2 + variant, 8, 34, Qt::white);
+    painter.fillRect(46, 18, 14, 14, QColor(0xFE, 0xFF, 0xFF));
+    painter.drawEllipse(QRect(30 - variant, 20, 14, 16));
+    return image;
+}
+
+class SkeletonizeCli : public testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QString Save(const QString& name, const QImage& image, const char* format) const {
+        EXPECT_TRUE(image.save(Path(name), format));
+        return Path(name);
+    }
+
+    // What the window saves after opening `picture` and skeletonizing it.
+    QByteArray WindowResult(const QString& picture) const {
+        TPicture source;
+        source.LoadFromFile(picture);
+        TImage image;
+        ::Skeletonize(source.Bitmap(), &image);
+        const QString saved = Path(QStringLiteral("window-result.bmp"));
+        image.Picture()->SaveToFile(saved);
+        return ReadFile(saved);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(SkeletonizeCli, EveryRasterFormatGivesTheWindowsBytesForTheSamePixels) {
+    const QByteArray expected = WindowResult(Save("window.bmp", Strokes(), "bmp"));
+    const struct {
+        const char* name;
+        const char* format;
+        QImage::Format pixels;
+    } rows[] = {
+        {"bitmap.bmp", "bmp", QImage::Format_RGB32},
+        {"bitmap24.BMP", "bmp", QImage::Format_RGB888},
+        {"lossless.png", "png", QImage::Format_RGB32},
+        {"withalpha.PNG", "png", QImage::Format_ARGB32},
+        {"indexed.png", "png", QImage::Format_Indexed8},
+        {"icon.ico", "ico", QImage::Format_ARGB32},
+    };
+    QStringList inputs;
+    for (const auto& row : rows)
+        inputs << Save(row.name, Strokes().convertToFormat(row.pixels), row.format);
+
+    const Outcome run = RunSkeletonize(inputs + QStringList{"-o", Path("out")});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString stem = QFileInfo(row.name).completeBaseName();
+        EXPECT_EQ(ReadFile(Path("out/" + stem + ".bmp")), expected);
+    }
+}
+
+TEST_F(SkeletonizeCli, BadPicturesAreReportedAndTheOthersStillWritten) {
+    const struct {
+        const char* name;
+        QByteArray content; // empty: the file does not exist
+        const char* message;
+    } bad[] = {
+        {"garbage.bmp", "BM this is no bitmap at all", "Bitmap image is not valid"},
+        {"notes.txt", "hello", "Unknown picture file extension (.txt)"},
+        {"missing.bmp", {}, "Cannot open file"},
+        {"broken.png", "\x89PNG\r\n\x1a\n broken", "PNG image is not valid"},
+        {"truncated.ico", QByteArray("\0\0\1\0", 4), "Stream read error"},
+    };
+    QDir().mkpath(Path("out"));
+    QStringList inputs{Save("first.bmp", Strokes(0), "bmp")};
+    for (const auto& picture : bad) {
+        if (!picture.content.isEmpty())
+            WriteFile(Path(picture.name), picture.content);
+        inputs << Path(picture.name);
+        // An earlier result of the same name must survive the failure.
+        WriteFile(Path("out/" + QFileInfo(picture.name).completeBaseName() + ".bmp"), "old");
+    }
+    inputs << Save("last.png", Strokes(1), "png");
+
+    const Outcome run = RunSkeletonize(inputs + QStringList{"-o", Path("out")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    for (const auto& picture : bad) {
+        SCOPED_TRACE(picture.name);
+        EXPECT_TRUE(run.err.contains("skeletonize: " + Path(picture.name) + ": " + picture.message))
+            << run.err.toStdString();
+        EXPECT_EQ(ReadFile(Path("out/" + QFileInfo(picture.name).completeBaseName() + ".bmp")),
+                  "old");
+    }
+    EXPECT_EQ(ReadFile(Path("out/first.bmp")), WindowResult(Path("first.bmp")));
+    EXPECT_EQ(ReadFile(Path("out/last.bmp")),
+              WindowResult(Save("last-window.bmp", Strokes(1), "bmp")));
+    EXPECT_TRUE(run.out.startsWith("2 pictures,")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("; 5 failed")) << run.out.toStdString();
+}
+
+// The window would drop a metafile for an empty bitmap; here it is drawn
+// over white first, so its black rectangle on white skeletonizes to a frame.
+TEST_F(SkeletonizeCli, MetafilesAreDrawnOverWhiteBeforeSkeletonizing) {
+    WriteFile(Path("drawing.emf"), EnhancedMetafile());
+
+    const Outcome run = RunSkeletonize({Path("drawing.emf"), "-o", Path("drawing.bmp")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    TPicture result;
+    result.LoadFromFile(Path("drawing.bmp"));
+    ASSERT_EQ(result.Width(), 100);
+    ASSERT_EQ(result.Height(), 50);
+    const QImage& pixels = result.Bitmap()->Image();
+    EXPECT_EQ(pixels.pixel(4, 25), 0xFFFF0000u) << "the white margin thins to a frame";
+    EXPECT_EQ(pixels.pixel(50, 25), 0xFF000000u) << "black rectangle is background";
+}
+
+TEST_F(SkeletonizeCli, OneAndTwoThreadsWriteTheSameFiles) {
+    QStringList inputs;
+    for (int variant = 0; variant < 6; ++variant)
+        inputs << Save(QStringLiteral("picture%1.bmp").arg(variant), Strokes(variant), "bmp");
+
+    ASSERT_EQ(RunSkeletonize(inputs + QStringList{"-j", "1", "-o", Path("one")}).exitCode, 0);
+    ASSERT_EQ(RunSkeletonize(inputs + QStringList{"-j", "2", "-o", Path("two")}).exitCode, 0);
+
+    for (int variant = 0; variant < 6; ++variant) {
+        const QString name = QStringLiteral("/picture%1.bmp").arg(variant);
+        EXPECT_FALSE(ReadFile(Path("one") + name).isEmpty());
+        EXPECT_EQ(ReadFile(Path("one") + name), ReadFile(Path("two") + name));
+    }
+}
+
+TEST_F(SkeletonizeCli, ResultsThatWouldCollideAreRefusedForTheLaterInput) {
+    QDir().mkpath(Path("a"));
+    QDir().mkpath(Path("b"));
+    const QString first = Save("a/same.bmp", Strokes(0), "bmp");
+    const QString second = Save("b/same.png", Strokes(3), "png");
+    const QString input = Save("input.bmp", Strokes(2), "bmp");
+
+    const Outcome run = RunSkeletonize({first, second, input, "-o", Path("")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("skeletonize: " + second + ": result")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("skeletonize: " + input + ": result")) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(Path("same.bmp")), WindowResult(first));
+    EXPECT_EQ(ReadFile(input), ReadFile(Save("input-again.bmp", Strokes(2), "bmp")));
+}
+
+TEST_F(SkeletonizeCli, OutputNamesAFileOnlyForOneInputAndNoFolder) {
+    const QString picture = Save("picture.bmp", Strokes(), "bmp");
+    QDir().mkpath(Path("existing"));
+    const struct {
+        const char* output;
+        const char* written;
+    } rows[] = {
+        {"result.bmp", "result.bmp"},
+        {"no-extension", "no-extension"},
+        {"existing", "existing/picture.bmp"},
+        {"new-folder/", "new-folder/picture.bmp"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output);
+        EXPECT_EQ(RunSkeletonize({picture, "-o", Path(row.output)}).exitCode, 0);
+        EXPECT_EQ(ReadFile(Path(row.written)), WindowResult(picture));
+    }
+}
+
+TEST_F(SkeletonizeCli, ArgumentMistakesExitWithTwoAndWriteNothing) {
+    const QString picture = Save("picture.bmp", Strokes(), "bmp");
+    WriteFile(Path("file"), "not a folder");
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } rows[] = {
+        {{}, "no pictures given"},
+        {{picture}, "no output given"},
+        {{picture, "-o"}, "Missing value after '-o'"},
+        {{picture, "-o", Path("out"), "-j", "0"}, "invalid number of jobs '0'"},
+        {{picture, "-o", Path("out"), "-j", "many"}, "invalid number of jobs 'many'"},
+        {{picture, "-o", Path("out"), "--fast"}, "Unknown option 'fast'"},
+        {{picture, picture, "-o", Path("file")}, "is not a folder"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.says);
+        const Outcome run = RunSkeletonize(row.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(row.says)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("--help")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("out")));
+    }
+}
+
+TEST_F(SkeletonizeCli, HelpAndVersionPrintAndSucceed) {
+    const Outcome help = RunSkeletonize({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("Usage:")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("--jobs")) << help.out.toStdString();
+
+    const Outcome version = RunSkeletonize({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.trimmed(), QStringLiteral("skeletonize " SKEL_VERSION));
+}
+
+} // namespace
