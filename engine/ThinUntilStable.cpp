@@ -141,12 +141,9 @@ private:
         const std::size_t stride = grid_.stride();
         const Word reach = removed | (removed << 1) | (removed >> 1);
         const auto touchColumn = [&](std::size_t j, Word near) {
-            if ((cells[j - stride] & near) != 0)
-                older_.insert(j - stride);
-            if ((cells[j] & near) != 0)
-                older_.insert(j);
-            if ((cells[j + stride] & near) != 0)
-                older_.insert(j + stride);
+            older_.insertIf(j - stride, (cells[j - stride] & near) != 0);
+            older_.insertIf(j, (cells[j] & near) != 0);
+            older_.insertIf(j + stride, (cells[j + stride] & near) != 0);
         };
         touchColumn(i, reach);
         if ((removed & 1) != 0)

@@ -27,7 +27,10 @@ public:
         span_.end = std::max(span_.end, std::min(last / 64 + 1, members_.size()));
     }
 
-    void insert(std::size_t index) { members_[index / 64] |= Bits{1} << (index % 64); }
+    // Branch-free, as whether to insert is hard to predict.
+    void insertIf(std::size_t index, bool wanted) {
+        members_[index / 64] |= Bits{wanted} << (index % 64);
+    }
 
     // The blocks that hold every member of this set or of other.
     Span spanWith(const WordSet& other) const {
