@@ -103,8 +103,6 @@ private:
         constexpr std::size_t kNone = SIZE_MAX;
         std::size_t waiting = kNone;
         older_.drainUnion(newer_, {blockAt(part), blockAt(part + 1)}, [&](std::size_t i) {
-            if (cells[i] == 0)
-                return;
             if (waiting == kNone) {
                 waiting = i;
                 return;
