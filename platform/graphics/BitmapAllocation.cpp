@@ -20,13 +20,18 @@ void CheckBitmapSize(qint64 w, qint64 h) {
         throw Exception(QStringLiteral("Bitmap too large (%1x%2)").arg(w).arg(h));
 }
 
-QImage AllocateWhiteBitmap(qint64 w, qint64 h) {
+QImage AllocateBitmap(qint64 w, qint64 h) {
     CheckBitmapSize(w, h);
     if (w == 0 || h == 0)
         return {};
     QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
     if (image.isNull())
         throw Exception(QStringLiteral("Not enough memory for a %1x%2 bitmap").arg(w).arg(h));
+    return image;
+}
+
+QImage AllocateWhiteBitmap(qint64 w, qint64 h) {
+    QImage image = AllocateBitmap(w, h);
     image.fill(0xFFFFFFFFu);
     return image;
 }

@@ -18,6 +18,9 @@ public:
           bits_(mask == 0 ? 0 : 32 - std::countl_zero(mask >> shift_)) {}
 
     quint32 operator()(quint32 pixel) const {
+        // A channel without bits has nothing to repeat.
+        if (bits_ == 0)
+            return 0;
         const quint32 value = (pixel & mask_) >> shift_;
         if (bits_ >= 8)
             return value >> (bits_ - 8);
@@ -37,7 +40,17 @@ private:
 class PixelConverter {
 public:
     explicit PixelConverter(const BmpHeader& header)
-        : header_(header), red_(header.masks[0]), green_(header.masks[1]), blue_(header.masks[2]) {}
+        : header_(header), red_(header.masks[0]), green_(header.masks[1]), blue_(header.masks[2]),
+          plainRgb32_(header.bitCount == 32 &&
+                      header.masks == std::array<quint32, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
+        // Every 16-bit value converted once beats three channel scalings
+        // per pixel on large pictures.
+        if (header.bitCount == 16) {
+            table16_.resize(0x10000);
+            for (quint32 value = 0; value < 0x10000; ++value)
+                table16_[value] = Masked(value);
+        }
+    }
 
     void Row(const uchar* in, QRgb* out, qint64 width) const {
         switch (header_.bitCount) {
@@ -55,13 +68,18 @@ public:
             return;
         case 16:
             for (qint64 x = 0; x < width; ++x)
-                out[x] = Masked(qFromLittleEndian<quint16>(in + 2 * x));
+                out[x] = table16_[qFromLittleEndian<quint16>(in + 2 * x)];
             return;
         case 24:
             for (qint64 x = 0; x < width; ++x)
                 out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
             return;
         case 32:
+            if (plainRgb32_) {
+                for (qint64 x = 0; x < width; ++x)
+                    out[x] = 0xFF000000u | qFromLittleEndian<quint32>(in + 4 * x);
+                return;
+            }
             for (qint64 x = 0; x < width; ++x)
                 out[x] = Masked(qFromLittleEndian<quint32>(in + 4 * x));
             return;
@@ -83,15 +101,19 @@ private:
     MaskedChannel red_;
     MaskedChannel green_;
     MaskedChannel blue_;
+    bool plainRgb32_;
+    std::vector<QRgb> table16_;
 };
 
 QImage DecodeUncompressed(const BmpHeader& header, QIODevice& device) {
     const qint64 stride = BmpStride(header.width, header.bitCount);
     if (device.size() - header.pixelOffset < stride * header.height)
         throw Exception(QStringLiteral("Stream read error"));
-    QImage image = AllocateWhiteBitmap(header.width, header.height);
-    if (image.isNull() || !device.seek(header.pixelOffset))
+    QImage image = AllocateBitmap(header.width, header.height);
+    if (image.isNull())
         return image;
+    if (!device.seek(header.pixelOffset))
+        throw Exception(QStringLiteral("Stream read error"));
     const PixelConverter converter(header);
     std::vector<uchar> row(static_cast<std::size_t>(stride));
     for (qint64 fileRow = 0; fileRow < header.height; ++fileRow) {
@@ -169,7 +191,7 @@ private:
 };
 
 QImage DecodeRle(const BmpHeader& header, QIODevice& device) {
-    QImage image = AllocateWhiteBitmap(header.width, header.height);
+    QImage image = AllocateBitmap(header.width, header.height);
     if (image.isNull())
         return image;
     const PixelConverter converter(header);
