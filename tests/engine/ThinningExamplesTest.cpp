@@ -62,6 +62,19 @@ TEST_P(ThinningExample, SinglePassesGiveResultAndCounts) {
             EXPECT_EQ(marks.at(x, y), original.at(x, y) && !grid.at(x, y)) << x << "," << y;
 }
 
+TEST_P(ThinningExample, MarksLeftOnForegroundCellsDoNotRemoveThem) {
+    BinaryGrid grid = shape();
+    MarkGrid marks(grid.width(), grid.height());
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x)
+            marks.set(x, y, true);
+    std::vector<std::int64_t> counts;
+    for (int kind = 1; counts.empty() || counts.back() != 0; kind = 3 - kind)
+        counts.push_back(ThinningPass(grid, marks, kind));
+    EXPECT_EQ(counts, GetParam().counts);
+    EXPECT_EQ(grid, expected());
+}
+
 TEST_P(ThinningExample, ThinUntilStableGivesResultAndCounts) {
     BinaryGrid grid = shape();
     EXPECT_EQ(ThinUntilStable(grid), GetParam().counts);
