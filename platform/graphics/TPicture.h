@@ -29,9 +29,12 @@ public:
     // empty picture writes nothing.
     void SaveToFile(const QString& fileName) const;
 
+    // 0 x 0 while empty.
     int Width() const;
     int Height() const;
+    // Holds nothing at all; a picture holding a 0 x 0 bitmap is not empty.
     bool IsEmpty() const;
+    // False while empty or holding an icon or a metafile.
     bool HoldsBitmap() const;
     // A picture not holding a bitmap drops its content for a new 0x0 one.
     TBitmap* Bitmap();
