@@ -20,10 +20,10 @@ void DropQtWarnings(QtMsgType type, const QMessageLogContext&, const QString& me
 
 } // namespace
 
-// Text in metafiles needs the font database, which only a GUI application
-// object provides; the offscreen platform gives one without a display.
 int main(int argc, char** argv) {
     qInstallMessageHandler(DropQtWarnings);
+    // Text in metafiles needs the font database, which only a GUI application
+    // object provides; the offscreen platform gives one without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("skeletonize"));
