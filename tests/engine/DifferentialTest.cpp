@@ -22,7 +22,7 @@ public:
     reference::Grid make(unsigned seed) {
         static constexpr int kWidths[] = {0, 1, 2, 3, 63, 64, 65, 127, 128, 129, 191, 300};
         const int width = seed % 3 == 0 ? kWidths[seed / 3 % std::size(kWidths)] : uniform(1, 200);
-        const int height = seed % 5 == 0 ? uniform(0, 3) : uniform(1, seed % 7 == 0 ? 300 : 90);
+        const int height = seed % 11 == 0 ? uniform(0, 3) : uniform(1, seed % 7 == 0 ? 300 : 90);
         reference::Grid grid(width, height);
         switch (seed % 5) {
         case 0:
@@ -53,7 +53,7 @@ private:
             grid.columns[x][y] = value;
     }
 
-    // Flips cells at the given percentage towards foreground, keeping earlier shapes in view.
+    // Flips about the given percentage of cells, so that noise also cuts holes in earlier shapes.
     void noise(reference::Grid& grid, int percent) {
         for (int x = 0; x < grid.width; ++x)
             for (int y = 0; y < grid.height; ++y)
