@@ -21,8 +21,12 @@ public:
 
     reference::Grid make(unsigned seed) {
         static constexpr int kWidths[] = {0, 1, 2, 3, 63, 64, 65, 127, 128, 129, 191, 300};
-        const int width = seed % 3 == 0 ? kWidths[seed / 3 % std::size(kWidths)] : uniform(1, 200);
-        const int height = seed % 11 == 0 ? uniform(0, 3) : uniform(1, seed % 7 == 0 ? 300 : 90);
+        int width = seed % 3 == 0 ? kWidths[seed / 3 % std::size(kWidths)] : uniform(1, 200);
+        int height = seed % 11 == 0 ? uniform(0, 3) : uniform(1, seed % 7 == 0 ? 300 : 90);
+        if (seed % 29 == 28) {
+            width = uniform(250, 300);
+            height = uniform(250, 300);
+        }
         reference::Grid grid(width, height);
         switch (seed % 5) {
         case 0:
