@@ -1,5 +1,7 @@
 #include "ProgressReport.h"
 
+#include <algorithm>
+
 void ProgressReport::Started(const QString& input) {
     const std::lock_guard lock(mutex_);
     current_ = input;
@@ -26,13 +28,20 @@ void ProgressReport::Finish() {
 }
 
 void ProgressReport::ClearLine() {
-    if (onTerminal_)
+    if (columns_ > 0)
         std::fputs("\r\033[K", stderr);
 }
 
+// A line that wrapped could no longer be taken back, so a long name loses its
+// beginning instead.
 void ProgressReport::ShowLine() {
-    if (!onTerminal_)
+    if (columns_ <= 0)
         return;
-    std::fprintf(stderr, "\r\033[K[%d/%d] %s", done_, total_, qUtf8Printable(current_));
+    const QString counts = QStringLiteral("[%1/%2] ").arg(done_).arg(total_);
+    const qsizetype room = columns_ - 1 - counts.size();
+    QString name = current_;
+    if (name.size() > room)
+        name = QStringLiteral("...") + name.right(std::max<qsizetype>(room - 3, 0));
+    std::fprintf(stderr, "\r\033[K%s%s", qUtf8Printable(counts), qUtf8Printable(name));
     std::fflush(stderr);
 }

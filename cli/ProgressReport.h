@@ -9,7 +9,8 @@
 // thread.
 class ProgressReport {
 public:
-    ProgressReport(int total, bool onTerminal) : total_(total), onTerminal_(onTerminal) {}
+    // `terminalColumns` is 0 when stderr is no terminal: no progress line then.
+    ProgressReport(int total, int terminalColumns) : total_(total), columns_(terminalColumns) {}
 
     void Started(const QString& input);
     void Succeeded();
@@ -23,7 +24,7 @@ private:
 
     std::mutex mutex_;
     const int total_;
-    const bool onTerminal_;
+    const int columns_;
     int done_ = 0;
     QString current_;
 };

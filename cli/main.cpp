@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +17,13 @@ namespace {
 void DropQtWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "skeletonize: %s\n", qUtf8Printable(message));
+}
+
+int TerminalColumns() {
+    winsize size{};
+    if (!isatty(STDERR_FILENO))
+        return 0;
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
 } // namespace
@@ -42,7 +50,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    ProgressReport report(static_cast<int>(jobs.size()), isatty(STDERR_FILENO) != 0);
+    ProgressReport report(static_cast<int>(jobs.size()), TerminalColumns());
     const BatchResult result = RunBatch(jobs, options.jobs, report);
     std::printf("%d %s, %.1f megapixels, %.2f s", result.succeeded,
                 result.succeeded == 1 ? "picture" : "pictures",
