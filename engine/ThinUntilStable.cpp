@@ -3,8 +3,8 @@
 #include "WordSelection.h"
 #include "WordSet.h"
 
+#include <future>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace skel {
@@ -60,17 +60,18 @@ private:
 
     // Decisions only read the grid and each share writes only its own selection and its own
     // blocks of the word set, so the two shares can run at the same time. Without a second
-    // thread, the calling thread does both.
+    // thread, the calling thread does both. A failure in either share reaches the caller once
+    // both have stopped.
     void selectInTwoShares(int kind) {
-        std::thread helper;
+        const auto secondShare = [&] { selectShare(kind, 1, 2, shares_[1]); };
+        std::future<void> helper;
         try {
-            helper = std::thread([&] { selectShare(kind, 1, 2, shares_[1]); });
+            helper = std::async(std::launch::async, secondShare);
         } catch (const std::system_error&) {
-            selectShare(kind, 1, 2, shares_[1]);
+            helper = std::async(std::launch::deferred, secondShare);
         }
         selectShare(kind, 0, 2, shares_[0]);
-        if (helper.joinable())
-            helper.join();
+        helper.get();
     }
 
     // Notes what this pass selects in share `part` of `parts` equal shares of the grid.
