@@ -134,9 +134,10 @@ void ReferenceThinning(benchmark::State& state, Picture picture) {
         state.counters["est_a_ms"] = perRun * 8 * 8 * 8 * 1e3;
 }
 
-// Rates count wall time, which includes the thinning's second thread.
+// Rates count wall time. CPU time adds up both threads of the thinning, so on a busy machine it
+// is the fairer measure of the work done by one core.
 void InMilliseconds(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 
 BENCHMARK_CAPTURE(WholeSkeletonize, a_disc, Picture::Disc)->Apply(InMilliseconds);
