@@ -1,3 +1,4 @@
+#include "ByteWriter.h"
 #include "MetafileBuilder.h"
 #include "SkeletonizeImage.h"
 #include "graphics/TPicture.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,8 +20,13 @@ struct Outcome {
     QString err;
 };
 
+// Runs the program as on a machine without a display.
 Outcome RunSkeletonize(const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(SKELETONIZE_PATH), arguments);
     process.waitForFinished(-1);
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -49,6 +56,39 @@ QImage Strokes(int variant = 0) {
     painter.fillRect(46, 18, 14, 14, QColor(0xFE, 0xFF, 0xFF));
     painter.drawEllipse(QRect(30 - variant, 20, 14, 16));
     return image;
+}
+
+// 100 x 50 pixels with "Hi" written at (10, 30) in the default font.
+QByteArray EnhancedMetafileWithText() {
+    const QByteArray text = QByteArray("H\0i\0", 4);
+    const int textOffset = 76;
+    const QByteArray textRecord =
+        ByteWriter()
+            .U32({0, 0, 99, 49})             // bounds
+            .U32({1})                        // compatible graphics mode
+            .U32({0x3F800000, 0x3F800000})   // scales of 1.0
+            .U32({10, 30, 2, textOffset, 0}) // at, length, offset, options
+            .U32({0, 0, -1, -1})             // no clipping rectangle
+            .U32({textOffset + text.size()})
+            .Raw(text)
+            .U32({8, 8}) // advances
+            .Bytes();
+    const QByteArray records = ByteWriter()
+                                   .U32({84, 8 + textRecord.size()})
+                                   .Raw(textRecord)
+                                   .U32({14, 20, 0, 16, 20}) // end of file
+                                   .Bytes();
+    const int total = 88 + static_cast<int>(records.size());
+    return ByteWriter()
+        .U32({1, 88})
+        .U32({0, 0, 99, 49})
+        .U32({0, 0, 1000, 500})
+        .U32({0x464D4520, 0x10000, total, 3})
+        .U16({1, 0})
+        .U32({0, 0, 0})
+        .U32({1000, 1000, 100, 100})
+        .Raw(records)
+        .Bytes();
 }
 
 class SkeletonizeCli : public testing::Test {
@@ -158,6 +198,20 @@ TEST_F(SkeletonizeCli, MetafilesAreDrawnOverWhiteBeforeSkeletonizing) {
     const QImage& pixels = result.Bitmap()->Image();
     EXPECT_EQ(pixels.pixel(4, 25), 0xFFFF0000u) << "the white margin thins to a frame";
     EXPECT_EQ(pixels.pixel(50, 25), 0xFF000000u) << "black rectangle is background";
+}
+
+// Text needs the font database, which the program has only through a GUI
+// application object on a platform that works without a display.
+TEST_F(SkeletonizeCli, MetafileTextIsDrawnWithoutADisplay) {
+    WriteFile(Path("text.emf"), EnhancedMetafileWithText());
+
+    const Outcome run = RunSkeletonize({Path("text.emf"), "-o", Path("text.bmp")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    TPicture result;
+    result.LoadFromFile(Path("text.bmp"));
+    EXPECT_EQ(result.Width(), 100);
+    EXPECT_EQ(result.Height(), 50);
 }
 
 TEST_F(SkeletonizeCli, OneAndTwoThreadsWriteTheSameFiles) {
