@@ -32,9 +32,9 @@ Options ParseCommandLine(const QStringList& arguments) {
     parser.addVersionOption();
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Folder for the results, named after their inputs with a .bmp extension;\n"
-                       "or, for one input, the result's file name unless it names a folder or\n"
-                       "ends with '/'."),
+        QStringLiteral("Folder for the results, each named after its picture with a .bmp "
+                       "extension. For one picture, the result's file name instead, unless it "
+                       "names a folder or ends with '/'."),
         QStringLiteral("path"));
     const QCommandLineOption jobsOption(
         {QStringLiteral("j"), QStringLiteral("jobs")},
