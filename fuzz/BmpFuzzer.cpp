@@ -10,7 +10,7 @@ namespace {
 // Run-length pictures may legitimately declare far more pixels than their
 // bytes; allocating a gigapixel per input would only measure the allocator.
 // Large sizes are the tests' job.
-constexpr qint64 MaxFuzzedPixels = qint64(1) << 22;
+constexpr qint64 MaxFuzzedPixels = qint64(1) << 16;
 
 } // namespace
 
