@@ -73,6 +73,12 @@ bool IsWindowsHeader(const Reader& in, qsizetype at) {
     return (type == 1 || type == 2) && in.U16(at + 2) == WmfHeaderWords;
 }
 
+// The player allocates a buffer of the largest record the header announces,
+// so a corrupt one could ask for gigabytes; no record is larger than the file.
+bool LargestRecordFits(const Reader& in, qsizetype at) {
+    return qint64(in.U32(at + 12)) * 2 <= in.Size() - at;
+}
+
 // A metafile without the placeable header only knows its size from the
 // window extent it sets; the first one found is taken as pixels.
 QRect WindowExtent(const Reader& in) {
@@ -105,7 +111,8 @@ MetafileHeader ReadMetafileHeader(const QByteArray& bytes) {
         if (in.Size() < PlaceableHeaderSize + WmfHeaderSize)
             TooShort();
         const int unitsPerInch = in.U16(14);
-        if (unitsPerInch == 0 || !IsWindowsHeader(in, PlaceableHeaderSize))
+        if (unitsPerInch == 0 || !IsWindowsHeader(in, PlaceableHeaderSize) ||
+            !LargestRecordFits(in, PlaceableHeaderSize))
             Invalid();
         const double scale = double(ScreenDpi) / unitsPerInch;
         header.size = Checked(std::abs(in.I16(10) - in.I16(6)) * scale,
@@ -120,6 +127,8 @@ MetafileHeader ReadMetafileHeader(const QByteArray& bytes) {
         Invalid();
     if (in.Size() < WmfHeaderSize)
         TooShort();
+    if (!LargestRecordFits(in, 0))
+        Invalid();
     header.logicalFrame = WindowExtent(in);
     header.size = header.logicalFrame.size();
     return header;
