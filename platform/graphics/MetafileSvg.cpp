@@ -2,15 +2,29 @@
 
 #include "graphics/MetafileHeader.h"
 
+#include <QtEndian>
 #include <cstdlib>
 #include <emf2svg.h>
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
 #include <memory>
 
+namespace {
+
+constexpr int EmfDescriptionLengthAt = 60;
+constexpr int EmfDescriptionOffsetAt = 64;
+
+} // namespace
+
 QByteArray EnhancedMetafileToSvg(const QByteArray& emf, QSize size) {
     // The converter takes its input as writable memory.
     QByteArray input = emf;
+    // The converter reads the description text wherever the header points,
+    // past the end of the file if told to, and draws nothing from it.
+    if (input.size() >= EmfDescriptionOffsetAt + 4) {
+        qToLittleEndian<quint32>(0, input.data() + EmfDescriptionLengthAt);
+        qToLittleEndian<quint32>(0, input.data() + EmfDescriptionOffsetAt);
+    }
     generatorOptions options{};
     options.nameSpace = nullptr;
     options.svgDelimiter = true;
