@@ -11,13 +11,16 @@ TBitmap::TBitmap(QImage image)
       image_(image.convertToFormat(QImage::Format_RGB32)), canvas_(*this) {}
 
 TBitmap::TBitmap(const TBitmap& other)
-    : width_(other.width_), height_(other.height_), image_(other.image_), canvas_(*this) {}
+    : width_(other.width_), height_(other.height_), image_(other.image_),
+      pendingWhite_(other.pendingWhite_), canvas_(*this) {}
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
     if (this != &other) {
         width_ = other.width_;
         height_ = other.height_;
         image_ = other.image_;
+        pendingWhite_ = other.pendingWhite_;
+        whiteRow_.clear();
         Changed();
     }
     return *this;
@@ -34,6 +37,16 @@ void TBitmap::SetHeight(int h) {
 void TBitmap::SetSize(int w, int h) {
     if (w == Width() && h == Height())
         return;
+    if (image_.isNull()) {
+        // Nothing but white to keep.
+        CheckBitmapSize(w, h);
+        width_ = w;
+        height_ = h;
+        pendingWhite_ = w > 0 && h > 0;
+        whiteRow_.clear();
+        Changed();
+        return;
+    }
     QImage resized = AllocateWhiteBitmap(w, h);
     const int commonWidth = std::min(w, image_.width());
     const int commonHeight = std::min(h, image_.height());
@@ -47,11 +60,30 @@ void TBitmap::SetSize(int w, int h) {
 }
 
 QRgb* TBitmap::ScanLine(int y) {
+    AllocatePendingWhite();
     return reinterpret_cast<QRgb*>(image_.scanLine(y));
 }
 
 const QRgb* TBitmap::ScanLine(int y) const {
+    if (pendingWhite_) {
+        if (whiteRow_.empty())
+            whiteRow_.assign(static_cast<std::size_t>(width_), 0xFFFFFFFFu);
+        return whiteRow_.data();
+    }
     return reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+}
+
+const QImage& TBitmap::Image() const {
+    AllocatePendingWhite();
+    return image_;
+}
+
+void TBitmap::AllocatePendingWhite() const {
+    if (!pendingWhite_)
+        return;
+    image_ = AllocateWhiteBitmap(width_, height_);
+    pendingWhite_ = false;
+    whiteRow_ = {};
 }
 
 void TBitmap::Changed() {

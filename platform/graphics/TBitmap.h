@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <functional>
+#include <vector>
 
 // Opaque 32-bit pixels (QImage::Format_RGB32). Copies take the pixels, not
 // the change handler.
@@ -28,16 +29,23 @@ public:
     // Valid for 0 <= y < Height() while Width() > 0.
     QRgb* ScanLine(int y);
     const QRgb* ScanLine(int y) const;
-    const QImage& Image() const { return image_; }
+    const QImage& Image() const;
 
     void Changed();
     void SetOnChange(std::function<void()> handler);
 
 private:
+    void AllocatePendingWhite() const;
+
     // Kept apart from the image, which is null while either side is 0.
     int width_ = 0;
     int height_ = 0;
-    QImage image_;
+    // A newly sized bitmap stays all white without pixels of its own until
+    // something writes to it or needs it whole, so a blank that is only drawn
+    // from (or a huge one never shown) costs one row, not the whole picture.
+    mutable QImage image_;
+    mutable bool pendingWhite_ = false;
+    mutable std::vector<QRgb> whiteRow_;
     TCanvas canvas_;
     std::function<void()> onChange_;
 };

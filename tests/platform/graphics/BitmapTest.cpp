@@ -25,6 +25,32 @@ TEST(BitmapTest, WidthThenHeightGivesWhiteBitmap) {
     EXPECT_TRUE(AllWhite(bitmap));
 }
 
+// A sized bitmap nobody has written to holds no pixels of its own yet; every
+// way of reading it must still see white.
+TEST(BitmapTest, UnwrittenBlankReadsAsWhiteEverywhere) {
+    TBitmap blank;
+    blank.SetSize(3, 2);
+    const TBitmap& readOnly = blank;
+    EXPECT_EQ(readOnly.ScanLine(1)[2], 0xFFFFFFFFu);
+
+    TBitmap target;
+    target.SetSize(4, 4);
+    target.Canvas()->SetPixel(0, 0, clRed);
+    target.Canvas()->SetPixel(3, 3, clRed);
+    target.Canvas()->Draw(0, 0, blank);
+    EXPECT_EQ(target.Canvas()->Pixel(0, 0), clWhite);
+    EXPECT_EQ(target.Canvas()->Pixel(3, 3), clRed);
+
+    TBitmap copy = blank;
+    copy.Canvas()->SetPixel(1, 1, clBlack);
+    EXPECT_EQ(blank.Canvas()->Pixel(1, 1), clWhite);
+    EXPECT_EQ(copy.Canvas()->Pixel(0, 0), clWhite);
+
+    QImage white(3, 2, QImage::Format_RGB32);
+    white.fill(0xFFFFFFFFu);
+    EXPECT_EQ(blank.Image(), white);
+}
+
 TEST(BitmapTest, ResizingKeepsOverlapAndWhitensNewArea) {
     TBitmap bitmap;
     bitmap.SetSize(2, 2);
