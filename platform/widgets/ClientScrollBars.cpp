@@ -1,12 +1,23 @@
 #include "widgets/ClientScrollBars.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
+#include <cstdlib>
+
+namespace {
+// Pixels per wheel line; the bars' own step of one pixel crawls over a big
+// picture.
+constexpr int WheelLineStep = 20;
+} // namespace
 
 ClientScrollBars::ClientScrollBars(QWidget& client)
     : QObject(&client), client_(client), horizontal_(new QScrollBar(Qt::Horizontal, &client)),
       vertical_(new QScrollBar(Qt::Vertical, &client)) {
+    horizontal_->setSingleStep(WheelLineStep);
+    vertical_->setSingleStep(WheelLineStep);
     horizontal_->hide();
     vertical_->hide();
     connect(horizontal_, &QScrollBar::valueChanged, this,
@@ -32,6 +43,11 @@ void ClientScrollBars::Track() {
 
 bool ClientScrollBars::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::Wheel:
+        // Wheel turns that no control took reach the client; scroll it.
+        if (watched == &client_)
+            return Wheel(static_cast<QWheelEvent&>(*event));
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
@@ -74,6 +90,17 @@ void ClientScrollBars::Update() {
     vertical_->setVisible(needVertical);
     horizontal_->raise();
     vertical_->raise();
+}
+
+bool ClientScrollBars::Wheel(QWheelEvent& event) {
+    const QPoint delta = event.angleDelta();
+    const bool sideways = std::abs(delta.x()) > std::abs(delta.y()) ||
+                          event.modifiers().testFlag(Qt::ShiftModifier) || !vertical_->isVisible();
+    QScrollBar* bar = sideways ? horizontal_ : vertical_;
+    if (!bar->isVisible())
+        return false;
+    QCoreApplication::sendEvent(bar, &event);
+    return true;
 }
 
 void ClientScrollBars::ScrollTo(int x, int y) {

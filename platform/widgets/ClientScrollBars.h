@@ -4,6 +4,7 @@
 #include <QPoint>
 
 class QScrollBar;
+class QWheelEvent;
 class QWidget;
 
 // Scroll bars for a form's client area: they appear when a control reaches
@@ -24,6 +25,7 @@ protected:
 private:
     QList<QWidget*> Controls() const;
     void Update();
+    bool Wheel(QWheelEvent& event);
     void ScrollTo(int x, int y);
 
     QWidget& client_;

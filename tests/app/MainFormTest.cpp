@@ -1,8 +1,10 @@
 #include "QStringPrinter.h"
 #include "Unit1.h"
 
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -136,6 +138,19 @@ TEST_F(MainFormTest, ScrollBarsAppearWhenAControlReachesBeyondTheClientArea) {
     EXPECT_EQ(form->Image2->Left() + form->Image2->Width(), form->width());
 
     horizontal->setValue(0);
+    form->Image2->SetHeight(2000);
+    QScrollBar* vertical = bars[0] == horizontal ? bars[1] : bars[0];
+    ASSERT_TRUE(vertical->isVisible());
+    // Images take no wheel turns, so the form gets them.
+    const QPoint inside = form->Image2->geometry().center();
+    QWheelEvent turnDown(inside, form->mapToGlobal(inside), {}, {0, -120}, Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form.get(), &turnDown);
+    EXPECT_GT(vertical->value(), 0);
+    EXPECT_EQ(form->Image2->Top(), 24 - vertical->value());
+
+    vertical->setValue(0);
+    form->Image2->SetHeight(105);
     form->Image2->SetLeft(320);
     EXPECT_EQ(visibleBars(), 0);
     EXPECT_EQ(form->Image1->Left(), 320);
