@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Dialogs need an application object; the tests never need a screen, not
-// even when listed at build time.
+// Widgets need a QApplication for the whole run. Headless unless told
+// otherwise, so listing the tests at build time needs no display either.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
