@@ -113,4 +113,18 @@ TEST(HostileFileTest, EmptyColourMaskGivesNoColour) {
     EXPECT_EQ(picture.Bitmap()->Canvas()->Pixel(0, 0), ColorFromRgb(0x00FFFF));
 }
 
+// Found by fuzzing: the converter read a description that has no end inside
+// the file. The description draws nothing, so the picture still loads.
+TEST(HostileFileTest, EnhancedDescriptionWithoutEndIsIgnored) {
+    const QByteArray emf = QByteArray::fromBase64("AQAAAFgAAAAAAAAAAAAAAGMAAAAxAAAAAAAAAAAAAADoA3IA"
+                                                  "9AEAACBFTUYAAAEAHAEAAAoAAAAAAAAAAAAAAFsAAABA"
+                                                  "AADgAOgDAAADAOgAAGQAAAABAAAAWI8AAAAAfg==");
+    TempFiles files;
+    TPicture picture;
+    picture.LoadFromFile(files.Write("description.emf", emf));
+
+    EXPECT_EQ(picture.Width(), 100);
+    EXPECT_EQ(picture.Height(), 50);
+}
+
 } // namespace
