@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -187,7 +189,7 @@ TEST_F(CommandsTest, ShowButtonMakesImage1Visible) {
 }
 
 struct FailedOpen {
-    const char* name;
+    const char* name;    // also names the test case
     QByteArray content;  // nothing is written when null
     const char* message; // %1 stands for the full file name
 };
@@ -220,7 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedOpen{"truncated.bmp", QByteArray("BM\x36\x00", 4), "Stream read error."},
                     FailedOpen{"garbage.ico", QByteArray(64, 'x'), "Icon image is not valid."},
                     FailedOpen{"garbage.emf", QByteArray(64, 'x'), "Metafile is not valid."},
-                    FailedOpen{"garbage.wmf", QByteArray(64, 'x'), "Metafile is not valid."}));
+                    FailedOpen{"garbage.wmf", QByteArray(64, 'x'), "Metafile is not valid."}),
+    [](const testing::TestParamInfo<FailedOpen>& row) {
+        std::string name = row.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
 
 TEST_F(CommandsTest, EmptyBmpFileOpensAsEmptyPictureAndImage1KeepsItsSize) {
     WriteBytes(Path("empty.bmp"), QByteArray(""));
