@@ -1,8 +1,11 @@
 #include "BitmapSurfaces.h"
 
+#include "Skeletonize.h"
+#include "core/Exception.h"
 #include "core/TColor.h"
 
 #include <algorithm>
+#include <new>
 
 void BitmapSource::readRow(int y, skel::Rgb* out) const {
     const QRgb* line = bitmap_.ScanLine(y);
@@ -11,4 +14,13 @@ void BitmapSource::readRow(int y, skel::Rgb* out) const {
 
 void BitmapTarget::writeRow(int y, const skel::Rgb* row) {
     std::transform(row, row + bitmap_.Width(), bitmap_.ScanLine(y), RgbFromColor);
+}
+
+void SkeletonizeBitmap(const TBitmap& source, TBitmap& target) {
+    BitmapTarget surface(target);
+    try {
+        skel::Skeletonize(BitmapSource(source), surface);
+    } catch (const std::bad_alloc&) {
+        throw Exception(QStringLiteral("Out of memory"));
+    }
 }

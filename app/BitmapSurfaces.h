@@ -28,3 +28,7 @@ public:
 private:
     TBitmap& bitmap_;
 };
+
+// Skeletonizes source into target through the engine; running out of memory
+// is reported as our Exception, so it reaches the user like any other error.
+void SkeletonizeBitmap(const TBitmap& source, TBitmap& target);
