@@ -1,5 +1,6 @@
 #include "BitmapSurfaces.h"
 #include "MessageBoxRecorder.h"
+#include "MetafileBuilder.h"
 #include "QStringPrinter.h"
 #include "Skeletonize.h"
 #include "Unit1.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
@@ -260,6 +262,24 @@ TEST_F(CommandsTest, IconInImage1BlocksOpeningUntilSkeletonizeReplacesIt) {
 
     Open(std::nullopt);
     EXPECT_EQ(dialogsRun, 2);
+}
+
+// A metafile may announce a page far larger than any bitmap we allow; the
+// open command then stops at blanking Image2 with a clear error.
+TEST_F(CommandsTest, HugeMetafileOpensButItsBlankIsRefused) {
+    // The page is 100 x 50 pixels; stretch its frame to 500,000 x 250,000.
+    QByteArray emf = EnhancedMetafile();
+    for (const int at : {32, 36})
+        qToLittleEndian(qFromLittleEndian<qint32>(emf.data() + at) * 5000, emf.data() + at);
+    WriteBytes(Path("huge.emf"), emf);
+
+    Open(Path("huge.emf"));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().front().startsWith("Bitmap too large ("))
+        << Messages().front().toStdString();
+    EXPECT_GT(form->Image1->Width(), 100'000);
+    EXPECT_FALSE(form->Image1->Picture()->HoldsBitmap());
+    form->Image1->grab(QRect(0, 0, 64, 64));
 }
 
 TEST_F(CommandsTest, SaveIntoMissingFolderShowsCannotCreate) {
