@@ -64,31 +64,25 @@ void TPicture::SaveToFile(const QString& fileName) const {
 }
 
 int TPicture::Width() const {
-    switch (content_->kind) {
-    case Content::Kind::Empty:
-        return 0;
-    case Content::Kind::Bitmap:
-        return content_->bitmap->Width();
-    case Content::Kind::Icon:
-        return content_->icon.width();
-    case Content::Kind::Metafile:
-        return content_->metafile->Size().width();
-    }
-    return 0;
+    return Size().width();
 }
 
 int TPicture::Height() const {
+    return Size().height();
+}
+
+QSize TPicture::Size() const {
     switch (content_->kind) {
     case Content::Kind::Empty:
-        return 0;
+        return {0, 0};
     case Content::Kind::Bitmap:
-        return content_->bitmap->Height();
+        return {content_->bitmap->Width(), content_->bitmap->Height()};
     case Content::Kind::Icon:
-        return content_->icon.height();
+        return content_->icon.size();
     case Content::Kind::Metafile:
-        return content_->metafile->Size().height();
+        return content_->metafile->Size();
     }
-    return 0;
+    return {0, 0};
 }
 
 bool TPicture::IsEmpty() const {

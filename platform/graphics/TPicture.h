@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ public:
 
 private:
     struct Content;
+    QSize Size() const;
     void Replace(std::unique_ptr<Content> content);
     void Notify() const;
 
