@@ -2,7 +2,7 @@
 
 #include "BinaryGrid.h"
 
-#include <QImage>
+#include <QRgb>
 
 // How a skeleton is drawn into its result.
 enum class ResultStyle {
@@ -11,8 +11,9 @@ enum class ResultStyle {
     Overlay, // red over the source picture
 };
 
-// Draws `skeleton`; `source` is needed by the overlay only.
-QImage DrawResult(const skel::BinaryGrid& skeleton, ResultStyle style, const QImage& source);
+// The colours of the red style: the skeleton's, and everything else's.
+inline constexpr QRgb kSkeletonRed = 0xFFFF0000u;
+inline constexpr QRgb kBackgroundBlack = 0xFF000000u;
 
 // Row y of the red style, for writers that take a row at a time.
 void DrawRedRow(const skel::BinaryGrid& skeleton, int y, QRgb* pixels);

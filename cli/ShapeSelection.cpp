@@ -12,10 +12,6 @@ bool Transparent(QRgb pixel, bool hasAlpha) {
     return hasAlpha && qAlpha(pixel) == 0;
 }
 
-const QRgb* Row(const QImage& image, int y) {
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y));
-}
-
 } // namespace
 
 void AddToGreyHistogram(const QRgb* pixels, int width, bool hasAlpha, GreyHistogram& histogram) {
@@ -51,13 +47,6 @@ int OtsuThreshold(const GreyHistogram& histogram) {
     return best + 1;
 }
 
-int OtsuThreshold(const QImage& image) {
-    GreyHistogram histogram{};
-    for (int y = 0; y < image.height(); ++y)
-        AddToGreyHistogram(Row(image, y), image.width(), image.hasAlphaChannel(), histogram);
-    return OtsuThreshold(histogram);
-}
-
 RowSelection::RowSelection(const ShapeSelection& selection, int threshold, bool hasAlpha)
     : hasAlpha_(hasAlpha), exactWhite_(threshold == 255 && !selection.invert && !hasAlpha) {
     for (int grey = 0; grey < 256; ++grey)
@@ -81,15 +70,4 @@ qint64 RowSelection::Select(const QRgb* pixels, int width, Word* cells) const {
         shapes += std::popcount(bits);
     }
     return shapes;
-}
-
-skel::BinaryGrid SelectShapes(const QImage& image, const ShapeSelection& selection,
-                              qint64& shapePixels) {
-    skel::BinaryGrid grid(image.width(), image.height());
-    const int threshold = selection.otsu ? OtsuThreshold(image) : selection.threshold;
-    const RowSelection rows(selection, threshold, image.hasAlphaChannel());
-    shapePixels = 0;
-    for (int y = 0; y < image.height(); ++y)
-        shapePixels += rows.Select(Row(image, y), image.width(), grid.row(y));
-    return grid;
 }

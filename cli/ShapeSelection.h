@@ -2,7 +2,7 @@
 
 #include "BinaryGrid.h"
 
-#include <QImage>
+#include <QRgb>
 #include <array>
 
 // Which pixels of a picture are the shapes to thin.
@@ -24,8 +24,6 @@ void AddToGreyHistogram(const QRgb* pixels, int width, bool hasAlpha, GreyHistog
 
 // The grey value from which Otsu's method counts a pixel as foreground.
 int OtsuThreshold(const GreyHistogram& histogram);
-// The same over the opaque pixels of `image`.
-int OtsuThreshold(const QImage& image);
 
 // The selection with its threshold settled, applied a row at a time. A fully
 // transparent pixel of a row with alpha is background whatever the selection.
@@ -42,8 +40,3 @@ private:
     // The window's selection needs no grey value: a cheaper test per pixel.
     bool exactWhite_;
 };
-
-// The shapes of an RGB32 or ARGB32 picture as a grid. Sets `shapePixels` to
-// the number of shape cells.
-skel::BinaryGrid SelectShapes(const QImage& image, const ShapeSelection& selection,
-                              qint64& shapePixels);

@@ -1,14 +1,12 @@
 #include "SkeletonizeFile.h"
 
 #include "ResultFile.h"
+#include "RowResultWriter.h"
 #include "ShapeRows.h"
 #include "SkeletonAnalysis.h"
 #include "ThinUntilStable.h"
+#include "WholePictures.h"
 #include "core/Exception.h"
-#include "graphics/BmpWriter.h"
-#include "graphics/PictureReader.h"
-#include "graphics/PictureWriter.h"
-#include "graphics/PngWriter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -59,43 +57,15 @@ QString PictureName(const QString& input, int page) {
     return page == 1 ? input : QStringLiteral("%1 (page %2)").arg(input).arg(page);
 }
 
-// Masks and the window's red results go to BMP and PNG straight from the
-// grid, a row at a time; other results are drawn whole for their writers.
-std::function<bool(QIODevice&)> ResultWriter(const skel::BinaryGrid& grid, ResultStyle style,
-                                             const QImage& source, const PictureFormat& format) {
-    const int width = grid.width();
-    const int height = grid.height();
-    const bool bmp = format.id == PictureFormat::Id::Bmp;
-    const bool png = format.id == PictureFormat::Id::Png;
-    if (style == ResultStyle::Red && bmp)
-        return [width, height, &grid](QIODevice& device) {
-            return WriteBmpRows(width, height, device,
-                                [&grid](int y, QRgb* row) { DrawRedRow(grid, y, row); });
-        };
-    if (style == ResultStyle::Red && png)
-        return [width, height, &grid](QIODevice& device) {
-            return WritePngRows(
-                width, height, PngRowPixels::Rgb32, kResultDotsPerMetre, device,
-                [&grid](int y, uchar* row) { DrawRedRow(grid, y, reinterpret_cast<QRgb*>(row)); });
-        };
-    if (style == ResultStyle::Mask && (bmp || png))
-        return [width, height, bmp, &grid](QIODevice& device) {
-            // BMP lines are padded to 4 bytes, PNG ones to a byte.
-            const qsizetype lineBytes = bmp ? (qsizetype(width) + 31) / 32 * 4 : (width + 7) / 8;
-            const auto maskRow = [&](int y, uchar* row) { DrawMaskRow(grid, y, row, lineBytes); };
-            return bmp ? WriteMonoBmpRows(width, height, kResultDotsPerMetre, device, maskRow)
-                       : WritePngRows(width, height, PngRowPixels::Mono, kResultDotsPerMetre,
-                                      device, maskRow);
-        };
-    return [image = DrawResult(grid, style, source), &format](QIODevice& device) {
-        return WritePicture(image, format, device);
-    };
-}
+// Draws a page's skeleton whole, for results not written a row at a time.
+using DrawnWriter = std::function<ResultWriter(const skel::BinaryGrid&)>;
 
-// Thins one page's shapes, measures them if asked and writes the result.
-void FinishPage(Shapes shapes, const QImage& source, int page, const QString& input,
-                const QString& output, const SkeletonizeOptions& options,
-                const PictureFormat& format, SkeletonizeResult& result) {
+// Thins one page's shapes, measures them if asked and writes the result:
+// masks and the window's red results to BMP and PNG straight from the grid a
+// row at a time, others through `drawn`.
+void FinishPage(Shapes shapes, int page, const QString& input, const QString& output,
+                const SkeletonizeOptions& options, const PictureFormat& format,
+                const DrawnWriter& drawn, SkeletonizeResult& result) {
     if (shapes.pixels == 0)
         result.warnings << NoShapeWarning(page, options);
     result.pixels += qint64(shapes.grid.width()) * shapes.grid.height();
@@ -110,7 +80,8 @@ void FinishPage(Shapes shapes, const QImage& source, int page, const QString& in
             grid = std::move(analysis.minimal);
     }
     const QString pageOutput = PageOutput(output, page);
-    WriteResultFile(pageOutput, ResultWriter(grid, options.style, source, format));
+    ResultWriter writer = RowResultWriter(grid, options.style, format);
+    WriteResultFile(pageOutput, writer ? writer : drawn(grid));
     result.outputs << pageOutput;
 }
 
@@ -135,33 +106,35 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
     if (options.style != ResultStyle::Overlay) {
         try {
             if (std::optional<Shapes> shapes = ReadShapeRows(*device, options.shapes)) {
-                FinishPage(std::move(*shapes), {}, 1, input, output, options, format, result);
+                const auto drawn = [&](const skel::BinaryGrid& grid) {
+                    return DrawnResultWriter(grid, options.style, format);
+                };
+                FinishPage(std::move(*shapes), 1, input, output, options, format, drawn, result);
                 return result;
             }
         } catch (const std::bad_alloc&) {
             throw Exception(QStringLiteral("Out of memory"));
         }
     }
-    PictureReader reader(*device);
+    const std::unique_ptr<WholePages> pages =
+        OpenWholePages(*device, options.shapes, options.style);
+    const auto drawn = [&](const skel::BinaryGrid& grid) {
+        return pages->DrawnResultWriter(grid, options.style, format);
+    };
     for (int page = 1;; ++page) {
-        QImage source = reader.ReadPage();
-        if (source.isNull()) {
-            if (page == 1)
-                throw Exception(QStringLiteral("Picture has no pixels"));
-            break;
-        }
         try {
-            qint64 shapePixels = 0;
-            skel::BinaryGrid grid = SelectShapes(source, options.shapes, shapePixels);
-            if (options.style != ResultStyle::Overlay)
-                source = QImage();
-            FinishPage({std::move(grid), shapePixels}, source, page, input, output, options, format,
-                       result);
+            std::optional<Shapes> shapes = pages->NextPage();
+            if (!shapes) {
+                if (page == 1)
+                    throw Exception(QStringLiteral("Picture has no pixels"));
+                break;
+            }
+            FinishPage(std::move(*shapes), page, input, output, options, format, drawn, result);
         } catch (const std::bad_alloc&) {
             throw Exception(QStringLiteral("Out of memory"));
         }
         if (output == QLatin1String("-")) {
-            if (reader.HasMorePages())
+            if (pages->HasMorePages())
                 result.warnings << QStringLiteral("only the first page goes to standard output");
             break;
         }

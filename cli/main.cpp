@@ -4,12 +4,12 @@
 #include "OutputPlan.h"
 #include "ProgressReport.h"
 #include "UsageError.h"
+#include "WholePictures.h"
 #include "core/Exception.h"
 #include "graphics/PictureFormat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -70,12 +70,6 @@ bool NeedsFonts(const std::vector<Job>& jobs) {
     return false;
 }
 
-std::unique_ptr<QGuiApplication> ApplicationForFonts(int& argc, char** argv) {
-    // The offscreen platform gives fonts without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
 QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -121,7 +115,14 @@ int main(int argc, char** argv) {
                      e.what());
         return 2;
     }
-    const auto app = NeedsFonts(jobs) ? ApplicationForFonts(argc, argv) : nullptr;
+    std::unique_ptr<QCoreApplication> app;
+    try {
+        if (NeedsFonts(jobs))
+            app = ApplicationForFonts(argc, argv);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "skeletonize: %s\n", e.what());
+        return 1;
+    }
 
     QElapsedTimer clock;
     clock.start();

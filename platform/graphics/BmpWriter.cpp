@@ -81,14 +81,6 @@ bool WriteBmpRows(int width, int height, QIODevice& device,
     return true;
 }
 
-bool WriteBmp(const QImage& image, QIODevice& device) {
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    const auto bytesPerRow = static_cast<std::size_t>(pixels.width()) * sizeof(QRgb);
-    return WriteBmpRows(pixels.width(), pixels.height(), device, [&](int y, QRgb* row) {
-        std::memcpy(row, pixels.constScanLine(y), bytesPerRow);
-    });
-}
-
 bool WriteMonoBmpRows(int width, int height, int dotsPerMetre, QIODevice& device,
                       const std::function<void(int, uchar*)>& fillRow) {
     if (width == 0 || height == 0)

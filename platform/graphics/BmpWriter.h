@@ -1,17 +1,14 @@
 #pragma once
 
 #include <QIODevice>
-#include <QImage>
+#include <QRgb>
 #include <functional>
 
-// Writes an uncompressed 32-bit BMP: file header, BITMAPINFOHEADER, no
-// colour table, rows bottom-up. A 0x0 image writes nothing. Returns false
-// when the device refused data.
-bool WriteBmp(const QImage& image, QIODevice& device);
-
-// The same for width x height pixels that `fillRow` gives a row at a time
-// (row y as 0xAARRGGBB; the alpha is not written), bottom row first, so a
-// picture need not be held whole.
+// Writes width x height pixels that `fillRow` gives a row at a time (row y
+// as 0xAARRGGBB; the alpha is not written), bottom row first, as an
+// uncompressed 32-bit BMP: file header, BITMAPINFOHEADER, no colour table,
+// rows bottom-up. A 0x0 picture writes nothing. Returns false when the
+// device refused data.
 bool WriteBmpRows(int width, int height, QIODevice& device,
                   const std::function<void(int y, QRgb* row)>& fillRow);
 

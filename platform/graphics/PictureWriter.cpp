@@ -4,6 +4,7 @@
 #include "graphics/TiffMaskWriter.h"
 
 #include <QImageWriter>
+#include <cstring>
 
 namespace {
 
@@ -11,6 +12,14 @@ namespace {
 constexpr int TiffLzw = 1;
 
 } // namespace
+
+bool WriteBmp(const QImage& image, QIODevice& device) {
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const auto bytesPerRow = static_cast<std::size_t>(pixels.width()) * sizeof(QRgb);
+    return WriteBmpRows(pixels.width(), pixels.height(), device, [&](int y, QRgb* row) {
+        std::memcpy(row, pixels.constScanLine(y), bytesPerRow);
+    });
+}
 
 bool WritePicture(const QImage& image, const PictureFormat& format, QIODevice& device) {
     if (format.id == PictureFormat::Id::Bmp && image.format() == QImage::Format_RGB32)

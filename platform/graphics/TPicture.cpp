@@ -2,11 +2,11 @@
 
 #include "core/Exception.h"
 #include "graphics/BmpReader.h"
-#include "graphics/BmpWriter.h"
 #include "graphics/FileIo.h"
 #include "graphics/IconReader.h"
 #include "graphics/Metafile.h"
 #include "graphics/PictureFormat.h"
+#include "graphics/PictureWriter.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,13 +1,12 @@
 #include "SkeletonizeFile.h"
 
 #include "ByteWriter.h"
+#include "ImageShapes.h"
 #include "OutputPlan.h"
-#include "ResultStyle.h"
-#include "ShapeSelection.h"
+#include "ResultImage.h"
 #include "TempFiles.h"
 #include "ThinUntilStable.h"
 #include "core/Exception.h"
-#include "graphics/BmpWriter.h"
 #include "graphics/PictureReader.h"
 #include "graphics/PictureWriter.h"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a
-# shell expect of it: both programs, a valid desktop entry with its icon, and
-# a manual page that knows every option the command offers.
+# shell expect of it: both programs, the command's whole pictures found where
+# they were installed, a valid desktop entry with its icon, and a manual page
+# that knows every option the command offers.
 set -euo pipefail
 
 build_dir=$1
@@ -18,6 +19,13 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 for program in Skeletonizer skeletonize; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
 done
+
+# Qt's GUI library would double the command's start-up; only pictures read
+# whole, here a PBM, load it, from the installed module.
+ldd "$prefix/bin/skeletonize" | grep -q libQt6Gui && fail "skeletonize loads Qt's GUI library at start"
+printf 'P1\n3 3\n0 1 0\n1 1 1\n0 1 0\n' >"$prefix/plus.pbm"
+"$prefix/bin/skeletonize" "$prefix/plus.pbm" -o "$prefix/plus.bmp" >/dev/null ||
+    fail "the installed skeletonize cannot read a PBM"
 
 entry=$prefix/share/applications/skeletonizer.desktop
 if [ -f "$entry" ]; then
