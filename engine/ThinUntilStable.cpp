@@ -1,5 +1,6 @@
 #include "ThinUntilStable.h"
 
+#include "PositionSample.h"
 #include "WordSelection.h"
 #include "WordSet.h"
 
@@ -23,6 +24,9 @@ constexpr std::size_t kSelectedWordsPerShare = 1536;
 constexpr int kSharesPerThread = 1;
 // How finely a pass's selection is remembered for cutting later passes into shares.
 constexpr std::size_t kQuantiles = 64;
+// How many selected words a share lets pend before settling them, so that the bookkeeping is
+// paid for many words at once; a few tens of kilobytes.
+constexpr std::size_t kPendingWords = 2048;
 
 struct Selected {
     std::size_t index;
@@ -43,12 +47,15 @@ struct alignas(64) Share {
     std::size_t innerBegin = 0;
     std::size_t innerEnd = 0;
 
-    // What a later pass selected, in ascending order of word; a pass over every word keeps
-    // only the rows not yet settled here.
+    // The selected words not yet touched around, in ascending order of word: at most about
+    // kPendingWords or four rows of them. The first `settled` of them have been settled.
     std::vector<Selected> selected;
+    std::size_t settled = 0;
     // Selected words outside the inner words, removed once every share has finished.
     std::vector<Selected> deferred;
     std::vector<std::size_t> spills;
+    // Where the selection lies, for cutting later passes.
+    PositionSample sample;
     std::int64_t count = 0;
     std::size_t words = 0;
     std::size_t firstWord = SIZE_MAX;
@@ -56,8 +63,10 @@ struct alignas(64) Share {
 
     void clear() {
         selected.clear();
+        settled = 0;
         deferred.clear();
         spills.clear();
+        sample.clear();
         count = 0;
         words = 0;
         firstWord = SIZE_MAX;
@@ -76,9 +85,9 @@ using SelectedIt = std::vector<Selected>::iterator;
 // A large pass is cut into shares of consecutive words, one per thread, that run in one go: each
 // share selects, removes what it selected except near its edges, where other shares read the
 // grid as it stood before the pass, and notes the words around its selection; those few words
-// are removed after all shares have finished. A pass over every word removes each row once the
-// row below has been selected, so that its selection never takes more than a few rows of
-// memory.
+// are removed after all shares have finished. A share removes a selected word once every word
+// that reads it has been evaluated, and notes around it once its neighbours have been removed,
+// so that its selection never takes more than a few rows of memory.
 // Three word sets take turns, so that a pass drains the changes of the two passes before it
 // while it fills the third, each share its own blocks.
 class IncrementalThinning {
@@ -111,13 +120,11 @@ private:
 
     void run(int kind, Share& share) {
         share.clear();
-        if (readsEveryWord()) {
+        if (readsEveryWord())
             selectRowByRow(kind, share);
-            return;
-        }
-        selectWords(kind, share);
-        settle(share, share.selected.begin(), share.selected.end());
-        touchAround(share, share.selected.begin(), share.selected.end());
+        else
+            selectWords(kind, share);
+        advance(share, SIZE_MAX);
     }
 
     // Cuts the coming pass into m shares.
@@ -176,19 +183,22 @@ private:
             shares_[k].clear();
     }
 
+    // Only passes shared among threads are cut where an earlier selection divides.
+    bool sampling() const { return team_.size() > 1; }
+
     // Notes where the words selected by a later pass divide into kQuantiles equal parts.
     void noteQuantiles(std::size_t selectedWords) {
         std::vector<std::size_t>& quantiles = quantiles_[passesRun_ % 2];
         quantiles.clear();
-        if (readsEveryWord() || selectedWords == 0)
+        if (readsEveryWord() || selectedWords == 0 || !sampling())
             return;
         std::size_t k = 0;
         std::size_t passed = 0;
         for (std::size_t q = 0; q < kQuantiles; ++q) {
             const std::size_t n = selectedWords * q / kQuantiles;
-            while (n - passed >= shares_[k].selected.size())
-                passed += shares_[k++].selected.size();
-            quantiles.push_back(shares_[k].selected[n - passed].index);
+            while (n - passed >= shares_[k].words)
+                passed += shares_[k++].words;
+            quantiles.push_back(shares_[k].sample.at(n - passed));
         }
     }
 
@@ -202,27 +212,13 @@ private:
         share.lastWord = i;
     }
 
-    // Each row is settled once the row below it has been selected, the last to read it, and
-    // touched around once the row below has been settled too.
     void selectRowByRow(int kind, Share& share) {
-        std::vector<Selected>& pending = share.selected;
         const auto recordIn = [&](std::size_t i, Word cells) { record(share, i, cells); };
-        // The selected words of the two rows above the next one.
-        std::ptrdiff_t twoAbove = 0;
-        std::ptrdiff_t oneAbove = 0;
         for (auto y = static_cast<int>(share.visitBegin); y < static_cast<int>(share.visitEnd);
              ++y) {
             SelectInRows(grid_, kind, y, y + 1, recordIn);
-            const auto rows = pending.begin();
-            settle(share, rows + twoAbove, rows + twoAbove + oneAbove);
-            touchAround(share, rows, rows + twoAbove);
-            pending.erase(rows, rows + twoAbove);
-            twoAbove = oneAbove;
-            oneAbove = static_cast<std::ptrdiff_t>(pending.size()) - twoAbove;
+            advanceIfFull(share, grid_.wordIndex(y + 1, 0));
         }
-        settle(share, pending.begin() + twoAbove, pending.end());
-        touchAround(share, pending.begin(), pending.end());
-        pending.clear();
     }
 
     void selectWords(int kind, Share& share) {
@@ -231,6 +227,8 @@ private:
         const std::size_t stride = grid_.stride();
         constexpr std::size_t kNone = SIZE_MAX;
         std::size_t waiting = kNone;
+        // Whether to advance is checked once per block of the word sets rather than at every word.
+        std::size_t blockEnd = 0;
         older().drainUnion(newer(), {share.visitBegin, share.visitEnd}, [&](std::size_t i) {
             if (cells[i] == 0)
                 return;
@@ -242,17 +240,53 @@ private:
             record(share, waiting, selected[0]);
             record(share, i, selected[1]);
             waiting = kNone;
+            if (i >= blockEnd) {
+                advanceIfFull(share, i + 1);
+                blockEnd = (i / 64 + 1) * 64;
+            }
         });
         if (waiting != kNone)
             record(share, waiting, SelectedCellsAt(cells, waiting, stride, kind));
     }
 
+    // The first of the selected words from first to last at or after word i.
+    static SelectedIt firstFrom(SelectedIt first, SelectedIt last, std::size_t i) {
+        const auto before = [](const Selected& s, std::size_t j) { return s.index < j; };
+        return std::lower_bound(first, last, i, before);
+    }
+
     // The inner words of the share among the selected words from first to last.
     static std::pair<SelectedIt, SelectedIt> innerPart(const Share& share, SelectedIt first,
                                                        SelectedIt last) {
-        const auto before = [](const Selected& s, std::size_t i) { return s.index < i; };
-        const auto begin = std::lower_bound(first, last, share.innerBegin, before);
-        return {begin, std::max(begin, std::lower_bound(begin, last, share.innerEnd, before))};
+        const auto begin = firstFrom(first, last, share.innerBegin);
+        return {begin, std::max(begin, firstFrom(begin, last, share.innerEnd))};
+    }
+
+    // Advances once the pending words fill their bound. Only the words within two reaches of the
+    // front can stay pending, so that advancing forgets at least half of them.
+    void advanceIfFull(Share& share, std::size_t front) {
+        if (share.selected.size() >= std::max(kPendingWords, 4 * (grid_.stride() + 1)))
+            advance(share, front);
+    }
+
+    // Given that no word before `front` is left to evaluate, settles the pending words that no
+    // word left reads, touches around those whose neighbours are all settled, and forgets the
+    // latter.
+    void advance(Share& share, std::size_t front) {
+        std::vector<Selected>& pending = share.selected;
+        const std::size_t reach = grid_.stride() + 1;
+        const std::size_t unread = front > reach ? front - reach : 0;
+        const std::size_t settledAround = unread > reach ? unread - reach : 0;
+        const auto settledEnd = firstFrom(
+            pending.begin() + static_cast<std::ptrdiff_t>(share.settled), pending.end(), unread);
+        settle(share, pending.begin() + static_cast<std::ptrdiff_t>(share.settled), settledEnd);
+        const auto touchedEnd = firstFrom(pending.begin(), settledEnd, settledAround);
+        touchAround(share, pending.begin(), touchedEnd);
+        share.settled = static_cast<std::size_t>(settledEnd - touchedEnd);
+        if (sampling())
+            share.sample.add(pending.begin(), touchedEnd,
+                             [](const Selected& s) { return s.index; });
+        pending.erase(pending.begin(), touchedEnd);
     }
 
     // Adds every word holding a foreground neighbour of a selected cell to the set for the next

@@ -11,8 +11,8 @@ namespace skel {
 // Alternates passes of kind 1 and 2 until one selects nothing, with the same result as calling
 // ThinningPass that way, but visiting only the words next to earlier changes and sharing large
 // passes among up to `threads` threads in bands of the grid. Each pass keeps its selection in a
-// list of words rather than in a mark grid. Returns the count of every pass, the final 0
-// included.
+// list of the words of the last few rows rather than in a mark grid, so that memory holds little
+// more than the grid. Returns the count of every pass, the final 0 included.
 std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid, int threads = HardwareThreads());
 
 // The threads worth starting for a width x height picture: at most `threads`, and one for
