@@ -1,5 +1,6 @@
 #include "MinimalSkeleton.h"
 
+#include "NeighbourWords.h"
 #include "Neighbourhood.h"
 
 #include <array>
@@ -54,45 +55,56 @@ bool IsSet(const BitGrid& grid, int x, int y) {
 // same subiteration, as each has the corner on its own far side.
 bool RemoveStaircaseCorners(BinaryGrid& grid, bool upper, RowChanges& changes) {
     const std::uint32_t since = changes.start(upper ? RowChanges::Upper : RowChanges::Lower);
-    const Word* cells = grid.words();
-    const std::size_t stride = grid.stride();
-    std::vector<std::pair<std::size_t, Word>> corners;
+    // A row's corners are cleared once the next row has been looked at, the last to need the
+    // row as it was, so the pass needs no copy of the grid and no list of corners.
+    const auto wordsPerRow = static_cast<std::size_t>(grid.wordsPerRow());
+    std::vector<Word> corners(2 * wordsPerRow);
+    Word* pending = corners.data();
+    Word* found = pending + wordsPerRow;
+    int pendingRow = -1;
+    const auto clearPending = [&] {
+        if (pendingRow < 0)
+            return;
+        Word* row = grid.row(pendingRow);
+        for (std::size_t w = 0; w < wordsPerRow; ++w)
+            row[w] &= ~pending[w];
+        pendingRow = -1;
+    };
+    bool removed = false;
     for (int y = 0; y < grid.height(); ++y) {
         if (!changes.touched(y, since))
             continue;
-        const std::size_t before = corners.size();
+        Word any = 0;
         for (int w = 0; w < grid.wordsPerRow(); ++w) {
             const std::size_t i = grid.wordIndex(y, w);
-            const Word self = cells[i];
-            if (self == 0)
-                continue;
-            const Word* up = cells + i - stride;
-            const Word* down = cells + i + stride;
-            const Word west = (self << 1) | (cells[i - 1] >> 63);
-            const Word east = (self >> 1) | (cells[i + 1] << 63);
-            const Word north = up[0], south = down[0];
-            const Word northWest = (up[0] << 1) | (up[-1] >> 63);
-            const Word northEast = (up[0] >> 1) | (up[1] << 63);
-            const Word southWest = (down[0] << 1) | (down[-1] >> 63);
-            const Word southEast = (down[0] >> 1) | (down[1] << 63);
-            // Mirrored top to bottom, the second subiteration is the first.
-            const Word vertical = upper ? north : south, opposite = upper ? south : north;
-            const Word betweenEast = upper ? northEast : southEast;
-            const Word betweenWest = upper ? northWest : southWest;
-            const Word beyondEast = upper ? southWest : northWest;
-            const Word beyondWest = upper ? southEast : northEast;
-            const Word corner = self & vertical & ~opposite &
-                                ((east & ~west & ~betweenEast & ~beyondEast) |
-                                 (west & ~east & ~betweenWest & ~beyondWest));
-            if (corner != 0)
-                corners.emplace_back(i, corner);
+            const Word self = grid.words()[i];
+            Word corner = 0;
+            if (self != 0) {
+                const NeighbourWords n = NeighbourWordsAt(grid, i);
+                // Mirrored top to bottom, the second subiteration is the first.
+                const Word vertical = upper ? n.north : n.south;
+                const Word opposite = upper ? n.south : n.north;
+                const Word betweenEast = upper ? n.northEast : n.southEast;
+                const Word betweenWest = upper ? n.northWest : n.southWest;
+                const Word beyondEast = upper ? n.southWest : n.northWest;
+                const Word beyondWest = upper ? n.southEast : n.northEast;
+                corner = self & vertical & ~opposite &
+                         ((n.east & ~n.west & ~betweenEast & ~beyondEast) |
+                          (n.west & ~n.east & ~betweenWest & ~beyondWest));
+            }
+            found[static_cast<std::size_t>(w)] = corner;
+            any |= corner;
         }
-        if (corners.size() != before)
+        clearPending();
+        if (any != 0) {
             changes.removedIn(y);
+            removed = true;
+            std::swap(pending, found);
+            pendingRow = y;
+        }
     }
-    for (const auto& [index, corner] : corners)
-        grid.words()[index] &= ~corner;
-    return !corners.empty();
+    clearPending();
+    return removed;
 }
 
 // True for a neighbourhood of exactly two cells that touch each other: the middle cell only
