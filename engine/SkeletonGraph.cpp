@@ -228,6 +228,7 @@ private:
                 }
             }
         }
+        tracedBranchPixels_ = pixels_.size();
     }
 
     // Cells inside lines that no branch went through run round without a node. Rare, so only
@@ -440,22 +441,17 @@ private:
             for (std::size_t i = node.cells.first; i < node.cells.first + node.cells.count; ++i)
                 graph.nodePixels.push_back(nodeCellPlaces_[nodeCells_[i]]);
         }
-        // The paths stay where they were traced unless joins left unused ones between them.
-        const bool joined = std::any_of(branches_.begin(), branches_.end(),
-                                        [](const RawBranch& branch) { return !branch.alive; });
+        if (std::any_of(branches_.begin(), branches_.end(),
+                        [](const RawBranch& branch) { return !branch.alive; }))
+            dropUnusedPixels();
         const auto add = [&](const RawBranch& raw, std::uint32_t component,
                              std::vector<SkeletonPath>& into) {
             SkeletonPath path{component};
             path.from = raw.from == kNone ? kNone : renumbered[raw.from];
             path.to = raw.to == kNone ? kNone : renumbered[raw.to];
             path.length = raw.length;
-            path.firstPixel = joined ? graph.pathPixels.size() : raw.pixels.first;
+            path.firstPixel = raw.pixels.first;
             path.pixelCount = raw.pixels.count;
-            if (joined) {
-                const auto first = pixels_.begin() + static_cast<std::ptrdiff_t>(raw.pixels.first);
-                graph.pathPixels.insert(graph.pathPixels.end(), first,
-                                        first + static_cast<std::ptrdiff_t>(raw.pixels.count));
-            }
             into.push_back(path);
         };
         for (const RawBranch& branch : branches_)
@@ -463,9 +459,35 @@ private:
                 add(branch, nodes_[branch.from].component, graph.branches);
         for (std::size_t i = 0; i < cycles_.size(); ++i)
             add(cycles_[i], cycleComponents_[i], graph.cycles);
-        if (!joined)
-            graph.pathPixels = std::move(pixels_);
+        graph.pathPixels = std::move(pixels_);
         return graph;
+    }
+
+    // Packs the pixels of the branches still alive and of the cycles, in that order, over those
+    // of the branches joins replaced. The branches traced from the nodes, first in pixels_, only
+    // move down; what came after them is copied out first, as its paths may pass each other.
+    void dropUnusedPixels() {
+        const auto traced = static_cast<std::ptrdiff_t>(tracedBranchPixels_);
+        const std::vector<Pixel> later(pixels_.begin() + traced, pixels_.end());
+        std::size_t size = 0;
+        const auto pack = [&](Span& span) {
+            const auto first = static_cast<std::ptrdiff_t>(span.first);
+            const auto count = static_cast<std::ptrdiff_t>(span.count);
+            const auto to = pixels_.begin() + static_cast<std::ptrdiff_t>(size);
+            if (first < traced)
+                std::copy(pixels_.begin() + first, pixels_.begin() + first + count, to);
+            else
+                std::copy(later.begin() + (first - traced),
+                          later.begin() + (first - traced) + count, to);
+            span.first = size;
+            size += span.count;
+        };
+        for (RawBranch& branch : branches_)
+            if (branch.alive)
+                pack(branch.pixels);
+        for (RawBranch& cycle : cycles_)
+            pack(cycle.pixels);
+        pixels_.resize(size);
     }
 
     const BitGrid& grid_;
@@ -485,6 +507,7 @@ private:
     std::vector<RawBranch> cycles_;
     std::vector<std::uint32_t> cycleComponents_;
     std::vector<Pixel> pixels_;
+    std::size_t tracedBranchPixels_ = 0;  // those of the branches traced from the nodes
     std::vector<std::uint32_t> cameFrom_; // wayThrough's
 };
 
