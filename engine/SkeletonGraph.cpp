@@ -5,6 +5,7 @@
 #include "ThinningRule.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <numeric>
 #include <stdexcept>
@@ -72,6 +73,7 @@ public:
 
     SkeletonGraph build() {
         findNodeCells();
+        linkRows();
         findNodes();
         traceBranches();
         traceCycles();
@@ -108,16 +110,73 @@ private:
 
     unsigned ring(Pixel cell) const { return Neighbourhood(grid_, cell.x, cell.y); }
 
+    // The first node cell of row y at or right of x, or the row's end. Branch-free, as the rows
+    // of a tangle hold many.
+    std::uint32_t firstNodeCellFrom(int x, int y) const {
+        const std::uint32_t rowFirst = rowStarts_[static_cast<std::size_t>(y)];
+        std::uint32_t count = rowStarts_[static_cast<std::size_t>(y) + 1] - rowFirst;
+        if (count == 0)
+            return rowFirst;
+        const Pixel* first = nodeCellPlaces_.data() + rowFirst;
+        while (count > 1) {
+            const std::uint32_t half = count / 2;
+            first += first[half].x < x ? half : 0;
+            count -= half;
+        }
+        return static_cast<std::uint32_t>(first - nodeCellPlaces_.data()) + (first->x < x ? 1 : 0);
+    }
+
     // The number of a node cell, or kNone for any other cell.
     std::uint32_t nodeCellAt(Pixel cell) const {
-        const auto row = static_cast<std::size_t>(cell.y);
-        const auto first = nodeCellPlaces_.begin() + rowStarts_[row];
-        const auto last = nodeCellPlaces_.begin() + rowStarts_[row + 1];
-        const auto found =
-            std::lower_bound(first, last, cell.x, [](Pixel place, int x) { return place.x < x; });
-        return found != last && found->x == cell.x
-                   ? static_cast<std::uint32_t>(found - nodeCellPlaces_.begin())
+        const std::uint32_t found = firstNodeCellFrom(cell.x, cell.y);
+        return found < rowStarts_[static_cast<std::size_t>(cell.y) + 1] &&
+                       nodeCellPlaces_[found].x == cell.x
+                   ? found
                    : kNone;
+    }
+
+    // The numbers of the node cells next to node cell number by direction, kNone where there
+    // is none.
+    std::array<std::uint32_t, 8> nodeCellsAround(std::uint32_t number) const {
+        std::array<std::uint32_t, 8> around;
+        around.fill(kNone);
+        const Pixel cell = nodeCellPlaces_[number];
+        const auto at = [&](std::uint32_t other, int y) {
+            return other < nodeCellPlaces_.size() && nodeCellPlaces_[other].y == y &&
+                   nodeCellPlaces_[other].x <= cell.x + 1;
+        };
+        if (number > 0 && nodeCellPlaces_[number - 1] == Pixel{cell.x - 1, cell.y})
+            around[0] = number - 1;
+        if (at(number + 1, cell.y))
+            around[4] = number + 1;
+        for (std::uint32_t other = above_[number]; at(other, cell.y - 1); ++other)
+            around[static_cast<std::size_t>(7 - (nodeCellPlaces_[other].x - cell.x + 1))] = other;
+        for (std::uint32_t other = below_[number]; at(other, cell.y + 1); ++other)
+            around[static_cast<std::size_t>(1 + nodeCellPlaces_[other].x - cell.x + 1)] = other;
+        return around;
+    }
+
+    // Links each node cell to the first in the rows above and below from the column to its
+    // left on, going through every two rows side by side.
+    void linkRows() {
+        above_.resize(nodeCellPlaces_.size());
+        below_.resize(nodeCellPlaces_.size());
+        const auto link = [&](std::size_t row, std::size_t otherRow,
+                              std::vector<std::uint32_t>& to) {
+            std::uint32_t other = rowStarts_[otherRow];
+            for (std::uint32_t i = rowStarts_[row]; i < rowStarts_[row + 1]; ++i) {
+                while (other < rowStarts_[otherRow + 1] &&
+                       nodeCellPlaces_[other].x < nodeCellPlaces_[i].x - 1)
+                    ++other;
+                to[i] = other;
+            }
+        };
+        const auto height = static_cast<std::size_t>(grid_.height());
+        for (std::size_t row = 0; row < height; ++row) {
+            // The first and last rows link to their own, which nodeCellsAround tells apart.
+            link(row, row > 0 ? row - 1 : row, above_);
+            link(row, row + 1 < height ? row + 1 : row, below_);
+        }
     }
 
     // Numbers the end point and junction cells in reading order, counts the cells inside lines
@@ -138,7 +197,7 @@ private:
                 for (Word bits = degrees.one | degrees.more; bits != 0; bits &= bits - 1) {
                     const int bit = std::countr_zero(bits);
                     nodeCellPlaces_.push_back({left + bit, y});
-                    junction_.push_back(((degrees.more >> bit) & 1u) != 0);
+                    junction_.push_back(static_cast<std::uint8_t>((degrees.more >> bit) & 1u));
                 }
                 for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
                     dots_.push_back({left + std::countr_zero(bits), y});
@@ -166,16 +225,12 @@ private:
             nodeCells_.push_back(start);
             if (junction_[start])
                 for (std::size_t next = first; next < nodeCells_.size(); ++next) {
-                    const Pixel cell = nodeCellPlaces_[nodeCells_[next]];
-                    for (unsigned around = ring(cell); around != 0; around &= around - 1) {
-                        const std::uint32_t neighbour =
-                            nodeCellAt(Step(cell, std::countr_zero(around)));
+                    for (const std::uint32_t neighbour : nodeCellsAround(nodeCells_[next]))
                         if (neighbour != kNone && nodeOf_[neighbour] == kNone &&
                             junction_[neighbour]) {
                             nodeOf_[neighbour] = id;
                             nodeCells_.push_back(neighbour);
                         }
-                    }
                 }
             nodes_.push_back({0, {first, nodeCells_.size() - first}, {}, 0});
         }
@@ -204,10 +259,12 @@ private:
             for (std::size_t i = span.first; i < span.first + span.count; ++i) {
                 const std::uint32_t number = nodeCells_[i];
                 const Pixel cell = nodeCellPlaces_[number];
+                const std::array<std::uint32_t, 8> nodeCellsNext = nodeCellsAround(number);
                 for (unsigned around = ring(cell); around != 0; around &= around - 1) {
                     const int direction = std::countr_zero(around);
                     const Pixel next = Step(cell, direction);
-                    const std::uint32_t nextCell = nodeCellAt(next);
+                    const std::uint32_t nextCell =
+                        nodeCellsNext[static_cast<std::size_t>(direction)];
                     // A line already followed from its other end arrived here; two touching
                     // nodes are joined by a branch without inner cells, found from both sides,
                     // kept once.
@@ -351,15 +408,12 @@ private:
         cameFrom[start] = start;
         std::vector<std::uint32_t> frontier{start};
         for (std::size_t next = 0; next < frontier.size() && cameFrom[goal] == kNone; ++next) {
-            const Pixel cell = nodeCellPlaces_[frontier[next]];
-            for (unsigned around = ring(cell); around != 0; around &= around - 1) {
-                const std::uint32_t neighbour = nodeCellAt(Step(cell, std::countr_zero(around)));
+            for (const std::uint32_t neighbour : nodeCellsAround(frontier[next]))
                 if (neighbour != kNone && nodeOf_[neighbour] == nodeOf_[start] &&
                     cameFrom[neighbour] == kNone) {
                     cameFrom[neighbour] = frontier[next];
                     frontier.push_back(neighbour);
                 }
-            }
         }
         std::vector<Pixel> between;
         double length = 0;
@@ -494,7 +548,10 @@ private:
     // End point and junction cells in reading order, and where each row's start.
     std::vector<Pixel> nodeCellPlaces_;
     std::vector<std::uint32_t> rowStarts_;
-    std::vector<bool> junction_;
+    std::vector<std::uint8_t> junction_;
+    // Per node cell, the first node cell of the row above and of the row below that is at most
+    // one column left of it, or where that row's cells end.
+    std::vector<std::uint32_t> above_, below_;
     std::vector<std::uint32_t> nodeOf_;
     std::vector<std::uint8_t> arrived_; // per node cell, the directions a followed line came from
     std::size_t lineCells_ = 0;         // cells with two neighbours
