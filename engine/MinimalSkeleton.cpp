@@ -21,7 +21,11 @@ class RowChanges {
 public:
     enum Pass { Upper, Lower, ShortCuts, kPasses };
 
+    // The first round looks at every row.
     explicit RowChanges(int height) : stamps_(static_cast<std::size_t>(height), 0) {}
+    // The first round looks only next to the rows flagged.
+    explicit RowChanges(const std::vector<bool>& changed)
+        : stamps_(changed.begin(), changed.end()), lastRun_{1, 1, 1}, now_(1) {}
 
     // Starts a pass; returns when it last ran, for touched().
     std::uint32_t start(Pass pass) {
@@ -159,16 +163,25 @@ bool RemoveShortCuts(BinaryGrid& grid, RowChanges& changes) {
     return removed;
 }
 
-} // namespace
-
-void MakeMinimal(BinaryGrid& skeleton) {
-    RowChanges changes(skeleton.height());
+void RemoveUntilMinimal(BinaryGrid& skeleton, RowChanges& changes) {
     // What one round removes can leave a new corner next to it, rarely.
     for (bool removed = true; removed;) {
         const bool upper = RemoveStaircaseCorners(skeleton, true, changes);
         const bool lower = RemoveStaircaseCorners(skeleton, false, changes);
         removed = RemoveShortCuts(skeleton, changes) || upper || lower;
     }
+}
+
+} // namespace
+
+void MakeMinimal(BinaryGrid& skeleton) {
+    RowChanges changes(skeleton.height());
+    RemoveUntilMinimal(skeleton, changes);
+}
+
+void MakeMinimalAfterClearing(BinaryGrid& skeleton, const std::vector<bool>& clearedRows) {
+    RowChanges changes(clearedRows);
+    RemoveUntilMinimal(skeleton, changes);
 }
 
 } // namespace skel
