@@ -124,6 +124,21 @@ constexpr std::array<bool, 256> kShortCuts = [] {
     return shortCuts;
 }();
 
+// The cells of word i whose two touching neighbours could be all they have, all 64 at once:
+// two such neighbours are never in opposite columns or rows. Leaves out the cells inside
+// lines, most of a skeleton. A cell whose neighbours change later is looked at again anyway.
+Word MaybeShortCuts(const BitGrid& grid, std::size_t i) {
+    const Word self = grid.words()[i];
+    if (self == 0)
+        return 0;
+    const NeighbourWords n = NeighbourWordsAt(grid, i);
+    const Word left = n.west | n.northWest | n.southWest;
+    const Word right = n.east | n.northEast | n.southEast;
+    const Word top = n.north | n.northWest | n.northEast;
+    const Word bottom = n.south | n.southWest | n.southEast;
+    return self & ~(left & right) & ~(top & bottom);
+}
+
 // What the staircase removal leaves: the two outer cells of a step whose corner something else
 // hangs on, such as the tip of a line ending in a triangle. Sequential, so that of two such
 // cells that short-cut each other only one goes.
@@ -147,7 +162,8 @@ bool RemoveShortCuts(BinaryGrid& grid, RowChanges& changes) {
         if (!changes.touched(y, since))
             continue;
         for (int w = 0; w < grid.wordsPerRow(); ++w)
-            for (Word cells = grid.row(y)[w]; cells != 0; cells &= cells - 1) {
+            for (Word cells = MaybeShortCuts(grid, grid.wordIndex(y, w)); cells != 0;
+                 cells &= cells - 1) {
                 const int x = w * BitGrid::kBitsPerWord + std::countr_zero(cells);
                 if (!IsSet(grid, x, y))
                     continue;
