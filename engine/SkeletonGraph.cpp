@@ -186,18 +186,20 @@ private:
         std::size_t junctionCells = 0;
         for (int y = 0; y < grid_.height(); ++y) {
             rowStarts_.push_back(static_cast<std::uint32_t>(nodeCellPlaces_.size()));
+            const std::size_t rowFirst = grid_.wordIndex(y, 0);
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
-                const std::size_t i = grid_.wordIndex(y, w);
+                const std::size_t i = rowFirst + static_cast<std::size_t>(w);
                 if (grid_.words()[i] == 0)
                     continue;
                 const Degrees degrees = DegreesAt(grid_, i);
                 lineCells_ += static_cast<std::size_t>(CountCells(degrees.two));
-                junctionCells += static_cast<std::size_t>(CountCells(degrees.more));
                 const int left = w * BitGrid::kBitsPerWord;
                 for (Word bits = degrees.one | degrees.more; bits != 0; bits &= bits - 1) {
                     const int bit = std::countr_zero(bits);
+                    const auto junction = static_cast<std::uint8_t>((degrees.more >> bit) & 1u);
                     nodeCellPlaces_.push_back({left + bit, y});
-                    junction_.push_back(static_cast<std::uint8_t>((degrees.more >> bit) & 1u));
+                    junction_.push_back(junction);
+                    junctionCells += junction;
                 }
                 for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
                     dots_.push_back({left + std::countr_zero(bits), y});
