@@ -183,7 +183,6 @@ private:
     // and lists the lone dots, classifying whole words at once.
     void findNodeCells() {
         rowStarts_.reserve(static_cast<std::size_t>(grid_.height()) + 1);
-        std::size_t junctionCells = 0;
         for (int y = 0; y < grid_.height(); ++y) {
             rowStarts_.push_back(static_cast<std::uint32_t>(nodeCellPlaces_.size()));
             const std::size_t rowFirst = grid_.wordIndex(y, 0);
@@ -196,10 +195,8 @@ private:
                 const int left = w * BitGrid::kBitsPerWord;
                 for (Word bits = degrees.one | degrees.more; bits != 0; bits &= bits - 1) {
                     const int bit = std::countr_zero(bits);
-                    const auto junction = static_cast<std::uint8_t>((degrees.more >> bit) & 1u);
                     nodeCellPlaces_.push_back({left + bit, y});
-                    junction_.push_back(junction);
-                    junctionCells += junction;
+                    junction_.push_back(static_cast<std::uint8_t>((degrees.more >> bit) & 1u));
                 }
                 for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
                     dots_.push_back({left + std::countr_zero(bits), y});
@@ -210,10 +207,9 @@ private:
         rowStarts_.push_back(static_cast<std::uint32_t>(nodeCellPlaces_.size()));
         nodeOf_.assign(nodeCellPlaces_.size(), kNone);
         arrived_.assign(nodeCellPlaces_.size(), 0);
-        // A branch holds its inner cells and the node cells at its two ends, and every end
-        // leaves a node cell towards one of its neighbours.
-        const std::size_t endCells = nodeCellPlaces_.size() - junctionCells;
-        pixels_.reserve(lineCells_ + endCells + 8 * junctionCells);
+        // A branch holds its inner cells and a node cell at either end: seldom more than two
+        // such per node cell.
+        pixels_.reserve(lineCells_ + 2 * nodeCellPlaces_.size());
     }
 
     // End points, and junctions grown over every touching cell with three or more neighbours.
@@ -487,6 +483,19 @@ private:
         SkeletonGraph graph;
         graph.components = components_;
         std::vector<std::uint32_t> renumbered(nodes_.size(), kNone);
+        std::size_t nodes = 0, nodePixels = 0;
+        for (const RawNode& node : nodes_)
+            if (node.ends != 0) {
+                ++nodes;
+                nodePixels += node.cells.count;
+            }
+        graph.nodes.reserve(nodes);
+        graph.nodePixels.reserve(nodePixels);
+        const auto alive = static_cast<std::size_t>(
+            std::count_if(branches_.begin(), branches_.end(),
+                          [](const RawBranch& branch) { return branch.alive; }));
+        graph.branches.reserve(alive);
+        graph.cycles.reserve(cycles_.size());
         for (std::uint32_t id = 0; id < nodes_.size(); ++id) {
             const RawNode& node = nodes_[id];
             if (node.ends == 0)
@@ -497,8 +506,7 @@ private:
             for (std::size_t i = node.cells.first; i < node.cells.first + node.cells.count; ++i)
                 graph.nodePixels.push_back(nodeCellPlaces_[nodeCells_[i]]);
         }
-        if (std::any_of(branches_.begin(), branches_.end(),
-                        [](const RawBranch& branch) { return !branch.alive; }))
+        if (alive < branches_.size())
             dropUnusedPixels();
         const auto add = [&](const RawBranch& raw, std::uint32_t component,
                              std::vector<SkeletonPath>& into) {
