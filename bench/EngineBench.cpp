@@ -205,12 +205,16 @@ BENCHMARK_CAPTURE(ThinningAlone, b_strokes, Picture::Strokes)->Apply(OnOneAndTwo
 BENCHMARK_CAPTURE(ThinningAlone, c_noise, Picture::Noise)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(ThinningAlone, c_big_noise, Picture::BigNoise)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(ThinningAlone, a_small_disc, Picture::SmallDisc)->Apply(OnOneAndTwoThreads);
+BENCHMARK_CAPTURE(ThinningAlone, blobs, Picture::Blobs)->Apply(OnOneAndTwoThreads);
+BENCHMARK_CAPTURE(ThinningAlone, square, Picture::Square)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(Analysis, a_disc, Picture::Disc, 0)->Apply(InMilliseconds);
 BENCHMARK_CAPTURE(Analysis, b_strokes, Picture::Strokes, 0)->Apply(InMilliseconds);
 BENCHMARK_CAPTURE(Analysis, b_strokes_prune_10, Picture::Strokes, 10)->Apply(InMilliseconds);
 BENCHMARK_CAPTURE(Analysis, c_noise, Picture::Noise, 0)->Apply(InMilliseconds);
 BENCHMARK_CAPTURE(Analysis, c_big_noise, Picture::BigNoise, 0)->Apply(InMilliseconds);
 BENCHMARK_CAPTURE(Analysis, c_big_noise_prune_10, Picture::BigNoise, 10)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(Analysis, blobs, Picture::Blobs, 0)->Apply(InMilliseconds);
+BENCHMARK_CAPTURE(Analysis, square, Picture::Square, 0)->Apply(InMilliseconds);
 BENCHMARK_CAPTURE(ReferenceThinning, b_strokes, Picture::Strokes)
     ->Apply(InMilliseconds)
     ->Iterations(1);

@@ -1,5 +1,6 @@
 #include "MinimalSkeleton.h"
 
+#include "NeighbourWords.h"
 #include "Neighbourhood.h"
 
 #include <array>
@@ -20,7 +21,11 @@ class RowChanges {
 public:
     enum Pass { Upper, Lower, ShortCuts, kPasses };
 
+    // The first round looks at every row.
     explicit RowChanges(int height) : stamps_(static_cast<std::size_t>(height), 0) {}
+    // The first round looks only next to the rows flagged.
+    explicit RowChanges(const std::vector<bool>& changed)
+        : stamps_(changed.begin(), changed.end()), lastRun_{1, 1, 1}, now_(1) {}
 
     // Starts a pass; returns when it last ran, for touched().
     std::uint32_t start(Pass pass) {
@@ -54,45 +59,56 @@ bool IsSet(const BitGrid& grid, int x, int y) {
 // same subiteration, as each has the corner on its own far side.
 bool RemoveStaircaseCorners(BinaryGrid& grid, bool upper, RowChanges& changes) {
     const std::uint32_t since = changes.start(upper ? RowChanges::Upper : RowChanges::Lower);
-    const Word* cells = grid.words();
-    const std::size_t stride = grid.stride();
-    std::vector<std::pair<std::size_t, Word>> corners;
+    // A row's corners are cleared once the next row has been looked at, the last to need the
+    // row as it was, so the pass needs no copy of the grid and no list of corners.
+    const auto wordsPerRow = static_cast<std::size_t>(grid.wordsPerRow());
+    std::vector<Word> corners(2 * wordsPerRow);
+    Word* pending = corners.data();
+    Word* found = pending + wordsPerRow;
+    int pendingRow = -1;
+    const auto clearPending = [&] {
+        if (pendingRow < 0)
+            return;
+        Word* row = grid.row(pendingRow);
+        for (std::size_t w = 0; w < wordsPerRow; ++w)
+            row[w] &= ~pending[w];
+        pendingRow = -1;
+    };
+    bool removed = false;
     for (int y = 0; y < grid.height(); ++y) {
         if (!changes.touched(y, since))
             continue;
-        const std::size_t before = corners.size();
+        Word any = 0;
         for (int w = 0; w < grid.wordsPerRow(); ++w) {
             const std::size_t i = grid.wordIndex(y, w);
-            const Word self = cells[i];
-            if (self == 0)
-                continue;
-            const Word* up = cells + i - stride;
-            const Word* down = cells + i + stride;
-            const Word west = (self << 1) | (cells[i - 1] >> 63);
-            const Word east = (self >> 1) | (cells[i + 1] << 63);
-            const Word north = up[0], south = down[0];
-            const Word northWest = (up[0] << 1) | (up[-1] >> 63);
-            const Word northEast = (up[0] >> 1) | (up[1] << 63);
-            const Word southWest = (down[0] << 1) | (down[-1] >> 63);
-            const Word southEast = (down[0] >> 1) | (down[1] << 63);
-            // Mirrored top to bottom, the second subiteration is the first.
-            const Word vertical = upper ? north : south, opposite = upper ? south : north;
-            const Word betweenEast = upper ? northEast : southEast;
-            const Word betweenWest = upper ? northWest : southWest;
-            const Word beyondEast = upper ? southWest : northWest;
-            const Word beyondWest = upper ? southEast : northEast;
-            const Word corner = self & vertical & ~opposite &
-                                ((east & ~west & ~betweenEast & ~beyondEast) |
-                                 (west & ~east & ~betweenWest & ~beyondWest));
-            if (corner != 0)
-                corners.emplace_back(i, corner);
+            const Word self = grid.words()[i];
+            Word corner = 0;
+            if (self != 0) {
+                const NeighbourWords n = NeighbourWordsAt(grid, i);
+                // Mirrored top to bottom, the second subiteration is the first.
+                const Word vertical = upper ? n.north : n.south;
+                const Word opposite = upper ? n.south : n.north;
+                const Word betweenEast = upper ? n.northEast : n.southEast;
+                const Word betweenWest = upper ? n.northWest : n.southWest;
+                const Word beyondEast = upper ? n.southWest : n.northWest;
+                const Word beyondWest = upper ? n.southEast : n.northEast;
+                corner = self & vertical & ~opposite &
+                         ((n.east & ~n.west & ~betweenEast & ~beyondEast) |
+                          (n.west & ~n.east & ~betweenWest & ~beyondWest));
+            }
+            found[static_cast<std::size_t>(w)] = corner;
+            any |= corner;
         }
-        if (corners.size() != before)
+        clearPending();
+        if (any != 0) {
             changes.removedIn(y);
+            removed = true;
+            std::swap(pending, found);
+            pendingRow = y;
+        }
     }
-    for (const auto& [index, corner] : corners)
-        grid.words()[index] &= ~corner;
-    return !corners.empty();
+    clearPending();
+    return removed;
 }
 
 // True for a neighbourhood of exactly two cells that touch each other: the middle cell only
@@ -107,6 +123,21 @@ constexpr std::array<bool, 256> kShortCuts = [] {
     }
     return shortCuts;
 }();
+
+// The cells of word i whose two touching neighbours could be all they have, all 64 at once:
+// two such neighbours are never in opposite columns or rows. Leaves out the cells inside
+// lines, most of a skeleton. A cell whose neighbours change later is looked at again anyway.
+Word MaybeShortCuts(const BitGrid& grid, std::size_t i) {
+    const Word self = grid.words()[i];
+    if (self == 0)
+        return 0;
+    const NeighbourWords n = NeighbourWordsAt(grid, i);
+    const Word left = n.west | n.northWest | n.southWest;
+    const Word right = n.east | n.northEast | n.southEast;
+    const Word top = n.north | n.northWest | n.northEast;
+    const Word bottom = n.south | n.southWest | n.southEast;
+    return self & ~(left & right) & ~(top & bottom);
+}
 
 // What the staircase removal leaves: the two outer cells of a step whose corner something else
 // hangs on, such as the tip of a line ending in a triangle. Sequential, so that of two such
@@ -131,7 +162,8 @@ bool RemoveShortCuts(BinaryGrid& grid, RowChanges& changes) {
         if (!changes.touched(y, since))
             continue;
         for (int w = 0; w < grid.wordsPerRow(); ++w)
-            for (Word cells = grid.row(y)[w]; cells != 0; cells &= cells - 1) {
+            for (Word cells = MaybeShortCuts(grid, grid.wordIndex(y, w)); cells != 0;
+                 cells &= cells - 1) {
                 const int x = w * BitGrid::kBitsPerWord + std::countr_zero(cells);
                 if (!IsSet(grid, x, y))
                     continue;
@@ -147,16 +179,25 @@ bool RemoveShortCuts(BinaryGrid& grid, RowChanges& changes) {
     return removed;
 }
 
-} // namespace
-
-void MakeMinimal(BinaryGrid& skeleton) {
-    RowChanges changes(skeleton.height());
+void RemoveUntilMinimal(BinaryGrid& skeleton, RowChanges& changes) {
     // What one round removes can leave a new corner next to it, rarely.
     for (bool removed = true; removed;) {
         const bool upper = RemoveStaircaseCorners(skeleton, true, changes);
         const bool lower = RemoveStaircaseCorners(skeleton, false, changes);
         removed = RemoveShortCuts(skeleton, changes) || upper || lower;
     }
+}
+
+} // namespace
+
+void MakeMinimal(BinaryGrid& skeleton) {
+    RowChanges changes(skeleton.height());
+    RemoveUntilMinimal(skeleton, changes);
+}
+
+void MakeMinimalAfterClearing(BinaryGrid& skeleton, const std::vector<bool>& clearedRows) {
+    RowChanges changes(clearedRows);
+    RemoveUntilMinimal(skeleton, changes);
 }
 
 } // namespace skel

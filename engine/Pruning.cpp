@@ -36,9 +36,10 @@ constexpr std::array<bool, 256> kSimple = [] {
 class SpurPruner {
 public:
     SpurPruner(const BinaryGrid& minimal, double minLength)
-        : pruned_(minimal), graph_(BuildSkeletonGraph(minimal)), minLength_(minLength),
-          ends_(graph_.nodes.size()), kept_(graph_.nodes.size()),
-          shrunk_(graph_.nodes.size(), false), erased_(graph_.nodes.size(), false) {
+        : pruned_(minimal), clearedRows_(static_cast<std::size_t>(minimal.height()), false),
+          graph_(BuildSkeletonGraph(minimal)), minLength_(minLength), ends_(graph_.nodes.size()),
+          kept_(graph_.nodes.size()), shrunk_(graph_.nodes.size(), false),
+          erased_(graph_.nodes.size(), false) {
         for (std::uint32_t id = 0; id < graph_.branches.size(); ++id) {
             const SkeletonPath& path = graph_.branches[id];
             branches_.push_back({path.from,
@@ -67,7 +68,7 @@ public:
         for (std::uint32_t node = 0; node < graph_.nodes.size(); ++node)
             if (shrunk_[node] && !erased_[node])
                 trim(node);
-        MakeMinimal(pruned_);
+        MakeMinimalAfterClearing(pruned_, clearedRows_);
         return std::move(pruned_);
     }
 
@@ -144,9 +145,14 @@ private:
         firstUnchecked_ = static_cast<std::uint32_t>(branches_.size());
     }
 
+    void clear(Pixel cell) {
+        pruned_.set(cell.x, cell.y, false);
+        clearedRows_[static_cast<std::size_t>(cell.y)] = true;
+    }
+
     void clearPixels(std::size_t first, std::size_t count, const std::vector<Pixel>& pixels) {
         for (std::size_t i = first; i < first + count; ++i)
-            pruned_.set(pixels[i].x, pixels[i].y, false);
+            clear(pixels[i]);
     }
 
     void clearNode(std::uint32_t node) {
@@ -316,7 +322,7 @@ private:
                     continue;
                 alive[i] = false;
                 rank[i] = kNoRank;
-                pruned_.set(cells[i].x, cells[i].y, false);
+                clear(cells[i]);
                 for (int k = 0; k < 8; ++k) {
                     const std::uint32_t j =
                         indexOf({cells[i].x + kStepX[k], cells[i].y + kStepY[k]});
@@ -342,6 +348,7 @@ private:
     static constexpr std::uint8_t kNoRank = 45;
 
     BinaryGrid pruned_;
+    std::vector<bool> clearedRows_; // where a cell of pruned_ was cleared
     const SkeletonGraph graph_;
     double minLength_;
     std::vector<Branch> branches_;

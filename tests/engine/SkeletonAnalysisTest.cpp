@@ -416,6 +416,28 @@ TEST_P(Scribble, MinimalSkeletonAsIfEveryCellWereCheckedEveryRound) {
     }
 }
 
+// Pruning clears cells of a minimal skeleton here and there, some of them inside junctions,
+// and then looks only near the rows it cleared.
+TEST_P(Scribble, MinimalAfterClearingAsIfEveryRowWereLookedAt) {
+    for (const BinaryGrid& picture : {ScribblePicture(GetParam()), Noise(GetParam())}) {
+        BinaryGrid cleared = Thinned(picture);
+        MakeMinimal(cleared);
+        std::vector<bool> clearedRows(static_cast<std::size_t>(cleared.height()), false);
+        std::mt19937 random(GetParam());
+        for (int y = 0; y < cleared.height(); ++y)
+            for (int x = 0; x < cleared.width(); ++x)
+                if (cleared.at(x, y) && random() % 8 == 0) {
+                    cleared.set(x, y, false);
+                    clearedRows[static_cast<std::size_t>(y)] = true;
+                }
+        BinaryGrid expected = cleared;
+        MakeMinimal(expected);
+        ASSERT_NE(expected, cleared) << "nothing became removable";
+        MakeMinimalAfterClearing(cleared, clearedRows);
+        EXPECT_EQ(cleared, expected);
+    }
+}
+
 TEST_P(Scribble, BranchesAreUnbrokenPathsBetweenTheirNodes) {
     const SkeletonAnalysis analysis = AnalyzeSkeleton(Thinned(ScribblePicture(GetParam())));
     const SkeletonGraph& graph = analysis.graph;
