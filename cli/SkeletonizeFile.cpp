@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <memory>
 #include <new>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -114,6 +113,15 @@ void FinishPage(Shapes shapes, const QImage& source, int page, const QString& in
     result.outputs << pageOutput;
 }
 
+// Standard output takes one page; true when the pages end there.
+bool OnlyFirstPage(const QString& output, bool morePages, SkeletonizeResult& result) {
+    if (output != QLatin1String("-"))
+        return false;
+    if (morePages)
+        result.warnings << QStringLiteral("only the first page goes to standard output");
+    return true;
+}
+
 } // namespace
 
 QString PageOutput(const QString& output, int page) {
@@ -134,8 +142,13 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
     // Only the overlay needs the picture itself; the others need its shapes.
     if (options.style != ResultStyle::Overlay) {
         try {
-            if (std::optional<Shapes> shapes = ReadShapeRows(*device, options.shapes)) {
-                FinishPage(std::move(*shapes), {}, 1, input, output, options, format, result);
+            if (const std::unique_ptr<PicturePages> pages = OpenPicturePages(*device)) {
+                for (int page = 1; page <= pages->Count(); ++page) {
+                    FinishPage(ReadShapeRows(*pages, page - 1, options.shapes), {}, page, input,
+                               output, options, format, result);
+                    if (OnlyFirstPage(output, page < pages->Count(), result))
+                        break;
+                }
                 return result;
             }
         } catch (const std::bad_alloc&) {
@@ -160,11 +173,8 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
         } catch (const std::bad_alloc&) {
             throw Exception(QStringLiteral("Out of memory"));
         }
-        if (output == QLatin1String("-")) {
-            if (reader.HasMorePages())
-                result.warnings << QStringLiteral("only the first page goes to standard output");
+        if (OnlyFirstPage(output, reader.HasMorePages(), result))
             break;
-        }
     }
     return result;
 }
