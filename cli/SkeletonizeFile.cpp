@@ -9,6 +9,7 @@
 #include "graphics/PictureReader.h"
 #include "graphics/PictureWriter.h"
 #include "graphics/PngWriter.h"
+#include "graphics/TiffWriter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -58,33 +59,38 @@ QString PictureName(const QString& input, int page) {
     return page == 1 ? input : QStringLiteral("%1 (page %2)").arg(input).arg(page);
 }
 
-// Masks and the window's red results go to BMP and PNG straight from the
-// grid, a row at a time; other results are drawn whole for their writers.
+// Masks and the window's red results go to BMP, PNG and TIFF straight from
+// the grid, a row at a time; overlays are drawn whole for their writers.
 std::function<bool(QIODevice&)> ResultWriter(const skel::BinaryGrid& grid, ResultStyle style,
                                              const QImage& source, const PictureFormat& format) {
     const int width = grid.width();
     const int height = grid.height();
     const bool bmp = format.id == PictureFormat::Id::Bmp;
-    const bool png = format.id == PictureFormat::Id::Png;
     if (style == ResultStyle::Red && bmp)
         return [width, height, &grid](QIODevice& device) {
             return WriteBmpRows(width, height, device,
                                 [&grid](int y, QRgb* row) { DrawRedRow(grid, y, row); });
         };
-    if (style == ResultStyle::Red && png)
+    if (style == ResultStyle::Mask && bmp)
         return [width, height, &grid](QIODevice& device) {
-            return WritePngRows(
-                width, height, PngRowPixels::Rgb32, kResultDotsPerMetre, device,
-                [&grid](int y, uchar* row) { DrawRedRow(grid, y, reinterpret_cast<QRgb*>(row)); });
+            // BMP lines are padded to 4 bytes.
+            const qsizetype lineBytes = (qsizetype(width) + 31) / 32 * 4;
+            return WriteMonoBmpRows(
+                width, height, kResultDotsPerMetre, device,
+                [&](int y, uchar* row) { DrawMaskRow(grid, y, row, lineBytes); });
         };
-    if (style == ResultStyle::Mask && (bmp || png))
-        return [width, height, bmp, &grid](QIODevice& device) {
-            // BMP lines are padded to 4 bytes, PNG ones to a byte.
-            const qsizetype lineBytes = bmp ? (qsizetype(width) + 31) / 32 * 4 : (width + 7) / 8;
-            const auto maskRow = [&](int y, uchar* row) { DrawMaskRow(grid, y, row, lineBytes); };
-            return bmp ? WriteMonoBmpRows(width, height, kResultDotsPerMetre, device, maskRow)
-                       : WritePngRows(width, height, PngRowPixels::Mono, kResultDotsPerMetre,
-                                      device, maskRow);
+    const bool png = format.id == PictureFormat::Id::Png;
+    if (style != ResultStyle::Overlay && (png || format.id == PictureFormat::Id::Tiff))
+        return [width, height, png, style, &grid](QIODevice& device) {
+            const auto writeRows = png ? WritePngRows : WriteTiffRows;
+            if (style == ResultStyle::Red)
+                return writeRows(width, height, RowPixels::Rgb32, kResultDotsPerMetre, device,
+                                 [&grid](int y, uchar* row) {
+                                     DrawRedRow(grid, y, reinterpret_cast<QRgb*>(row));
+                                 });
+            return writeRows(
+                width, height, RowPixels::Mono, kResultDotsPerMetre, device,
+                [&](int y, uchar* row) { DrawMaskRow(grid, y, row, (qsizetype(width) + 7) / 8); });
         };
     return [image = DrawResult(grid, style, source), &format](QIODevice& device) {
         return WritePicture(image, format, device);

@@ -217,6 +217,16 @@ TEST_F(SkeletonizeCli, PicturesPassFromStandardInputToStandardOutput) {
     EXPECT_TRUE(bmp.err.startsWith("1 picture,")) << "the summary keeps out of the picture";
     EXPECT_EQ(png.exitCode, 0) << png.err.toStdString();
     EXPECT_TRUE(png.outBytes.startsWith("\x89PNG"));
+
+    // A TIFF goes back to its header once written, which a pipe cannot.
+    for (const char* style : {"red", "mask"}) {
+        SCOPED_TRACE(style);
+        const Outcome tiff = RunSkeletonize({"-", "-o", "-", "--format", "tif", "--style", style},
+                                            ReadFile(picture));
+        EXPECT_EQ(tiff.exitCode, 0) << tiff.err.toStdString();
+        EXPECT_EQ(RunSkeletonize({picture, "-o", Path("file.tif"), "--style", style}).exitCode, 0);
+        EXPECT_EQ(tiff.outBytes, ReadFile(Path("file.tif")));
+    }
 }
 
 TEST_F(SkeletonizeCli, AFullDiskIsReportedWithItsReason) {
