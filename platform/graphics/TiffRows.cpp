@@ -13,8 +13,9 @@
 // whole instead where that cannot be done a row at a time, or was not
 // checked against Qt's reader: samples other than unsigned integers of 1 to
 // 16 bits, photometrics other than grey, palette and RGB (YCbCr, CMYK, Lab),
-// planes stored apart, tiles not a multiple of 16 a side, tiles larger than
-// the page, and uncompressed tiles that libtiff converts to RGBA.
+// compressions other than LZW, deflate, PackBits and CCITT fax (JPEG, ZSTD,
+// WebP...), planes stored apart, tiles not a multiple of 16 a side, tiles
+// larger than the page, and uncompressed tiles that libtiff converts to RGBA.
 
 namespace {
 
@@ -56,6 +57,21 @@ bool AlphaDeclared(TIFF* tiff) {
            extra[0] != EXTRASAMPLE_UNSPECIFIED;
 }
 
+bool Checked(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The format Qt's reader gives the page's samples, or Format_Invalid for a
 // page read whole.
 QImage::Format QtFormat(TIFF* tiff, bool& viaRgba) {
@@ -70,7 +86,8 @@ QImage::Format QtFormat(TIFF* tiff, bool& viaRgba) {
                        (photometric == PHOTOMETRIC_RGB && (samples == 3 || samples == 4) &&
                         (bits == 8 || bits == 16));
     const bool integers = sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID;
-    if (!known || !integers || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) ||
+    if (!known || !integers || !Checked(Tag<uint16_t>(tiff, TIFFTAG_COMPRESSION)) ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) ||
         (samples > 1 && Tag<uint16_t>(tiff, TIFFTAG_PLANARCONFIG) != PLANARCONFIG_CONTIG))
         return QImage::Format_Invalid;
     viaRgba = false;
@@ -141,7 +158,7 @@ PageLayout Layout(TIFF* tiff) {
             return layout;
     }
     char message[1024];
-    if (layout.viaRgba && !TIFFRGBAImageOK(tiff, message))
+    if ((layout.viaRgba && !TIFFRGBAImageOK(tiff, message)) || TIFFScanlineSize64(tiff) == 0)
         return layout;
     if (TIFFIsTiled(tiff)) {
         layout.tileWidth = Tag<uint32_t>(tiff, TIFFTAG_TILEWIDTH);
@@ -153,7 +170,8 @@ PageLayout Layout(TIFF* tiff) {
         const bool refusedByRgba =
             layout.viaRgba && Tag<uint16_t>(tiff, TIFFTAG_COMPRESSION) == COMPRESSION_NONE;
         if (layout.tileWidth == 0 || layout.tileLength == 0 || layout.tileWidth % 16 != 0 ||
-            layout.tileLength % 16 != 0 || TIFFTileSize64(tiff) > qtBytes || refusedByRgba)
+            layout.tileLength % 16 != 0 || TIFFTileSize64(tiff) == 0 ||
+            TIFFTileSize64(tiff) > qtBytes || refusedByRgba)
             return layout;
     }
     layout.width = static_cast<int>(width);

@@ -130,6 +130,11 @@ TiffPage Page(const PageShape& shape, int compression, int rowsPerStrip, int til
     return page;
 }
 
+TiffPage WithPredictor(TiffPage page) {
+    page.predictor = PREDICTOR_HORIZONTAL;
+    return page;
+}
+
 TiffPage WithExtra(TiffPage page, int extraSample) {
     page.extraSample = extraSample;
     return page;
@@ -173,10 +178,11 @@ std::vector<Variant> Variants() {
                 [](QRgb p, int x, int y) { return Samples{Wide(qGray(p), x, y)}; }},
                COMPRESSION_NONE, 0, 32)},
          true},
-        {"grey16 min-is-white, deflate",
-         {Page({PHOTOMETRIC_MINISWHITE, 16, 1,
-                [](QRgb p, int x, int y) { return Samples{65535 - Wide(qGray(p), x, y)}; }},
-               COMPRESSION_ADOBE_DEFLATE, 8)},
+        {"grey16 min-is-white, deflate with a predictor",
+         {WithPredictor(
+             Page({PHOTOMETRIC_MINISWHITE, 16, 1,
+                   [](QRgb p, int x, int y) { return Samples{65535 - Wide(qGray(p), x, y)}; }},
+                  COMPRESSION_ADOBE_DEFLATE, 8))},
          true},
         {"grey4, LZW",
          {Page({PHOTOMETRIC_MINISBLACK, 4, 1,
@@ -196,6 +202,10 @@ std::vector<Variant> Variants() {
          {Page(BilevelWhiteIsZero, COMPRESSION_LZW, 0, 32)},
          true},
         {"bilevel, PackBits", {Page(Bilevel, COMPRESSION_PACKBITS, 5)}, true},
+        {"bilevel, CCITT group 4", {Page(BilevelWhiteIsZero, COMPRESSION_CCITTFAX4, 16)}, true},
+        {"bilevel, CCITT group 3", {Page(BilevelWhiteIsZero, COMPRESSION_CCITTFAX3, 0)}, true},
+        {"RGB8, LZW with a predictor", {WithPredictor(Page(Rgb8, COMPRESSION_LZW, 16))}, true},
+        {"RGB8, JPEG", {Page(Rgb8, COMPRESSION_JPEG, 16)}, false},
         {"RGB8, LZW", {Page(Rgb8, COMPRESSION_LZW, 16)}, true},
         {"RGB8 in tiles of 16, deflate", {Page(Rgb8, COMPRESSION_ADOBE_DEFLATE, 0, 16)}, true},
         {"RGB16, LZW", {Page({PHOTOMETRIC_RGB, 16, 3, Rgb16}, COMPRESSION_LZW, 5)}, true},

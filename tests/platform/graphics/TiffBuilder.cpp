@@ -20,6 +20,8 @@ bool SetTags(TIFF* tiff, const TiffPage& page) {
                TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression) &&
                TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
+    if (page.predictor != PREDICTOR_NONE)
+        set = set && TIFFSetField(tiff, TIFFTAG_PREDICTOR, page.predictor);
     if (page.extraSample >= 0) {
         const auto extra = static_cast<std::uint16_t>(page.extraSample);
         set = set && TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);

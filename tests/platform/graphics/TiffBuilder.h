@@ -14,6 +14,7 @@ struct TiffPage {
     int samplesPerPixel = 1;
     int sampleFormat = 1; // SAMPLEFORMAT_UINT
     int compression = 1;  // COMPRESSION_NONE
+    int predictor = 1;    // PREDICTOR_NONE
     // Strips of this many rows (0: libtiff's default), unless tiled.
     int rowsPerStrip = 0;
     // Square tiles of this side, a multiple of 16; 0 for strips.
