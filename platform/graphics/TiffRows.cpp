@@ -57,6 +57,7 @@ bool AlphaDeclared(TIFF* tiff) {
            extra[0] != EXTRASAMPLE_UNSPECIFIED;
 }
 
+// Compressions whose pages were checked against Qt's reader.
 bool Checked(uint16_t compression) {
     switch (compression) {
     case COMPRESSION_NONE:
@@ -75,7 +76,10 @@ bool Checked(uint16_t compression) {
 // The format Qt's reader gives the page's samples, or Format_Invalid for a
 // page read whole.
 QImage::Format QtFormat(TIFF* tiff, bool& viaRgba) {
-    const auto photometric = Tag<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC);
+    // Qt's reader refuses a page that does not say how to read its samples.
+    uint16_t photometric = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+        return QImage::Format_Invalid;
     const auto bits = Tag<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE);
     const auto samples = Tag<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL);
     const auto sampleFormat = Tag<uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT);
