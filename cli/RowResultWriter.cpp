@@ -8,29 +8,24 @@ ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style
     const int width = skeleton.width();
     const int height = skeleton.height();
     const bool bmp = format.id == PictureFormat::Id::Bmp;
-    const bool png = format.id == PictureFormat::Id::Png;
     if (style == ResultStyle::Red && bmp)
         return [width, height, &skeleton](QIODevice& device) {
             return WriteBmpRows(width, height, device,
                                 [&skeleton](int y, QRgb* row) { DrawRedRow(skeleton, y, row); });
         };
-    if (style == ResultStyle::Red && png)
+    if (style == ResultStyle::Red)
         return [width, height, &skeleton](QIODevice& device) {
-            return WritePngRows(width, height, PngRowPixels::Rgb32, kResultDotsPerMetre, device,
+            return WritePngRows(width, height, RowPixels::Rgb32, kResultDotsPerMetre, device,
                                 [&skeleton](int y, uchar* row) {
                                     DrawRedRow(skeleton, y, reinterpret_cast<QRgb*>(row));
                                 });
         };
-    if (style == ResultStyle::Mask && (bmp || png))
-        return [width, height, bmp, &skeleton](QIODevice& device) {
-            // BMP lines are padded to 4 bytes, PNG ones to a byte.
-            const qsizetype lineBytes = bmp ? (qsizetype(width) + 31) / 32 * 4 : (width + 7) / 8;
-            const auto maskRow = [&](int y, uchar* row) {
-                DrawMaskRow(skeleton, y, row, lineBytes);
-            };
-            return bmp ? WriteMonoBmpRows(width, height, kResultDotsPerMetre, device, maskRow)
-                       : WritePngRows(width, height, PngRowPixels::Mono, kResultDotsPerMetre,
-                                      device, maskRow);
-        };
-    return {};
+    return [width, height, bmp, &skeleton](QIODevice& device) {
+        // BMP lines are padded to 4 bytes, PNG ones to a byte.
+        const qsizetype lineBytes = bmp ? (qsizetype(width) + 31) / 32 * 4 : (width + 7) / 8;
+        const auto maskRow = [&](int y, uchar* row) { DrawMaskRow(skeleton, y, row, lineBytes); };
+        return bmp ? WriteMonoBmpRows(width, height, kResultDotsPerMetre, device, maskRow)
+                   : WritePngRows(width, height, RowPixels::Mono, kResultDotsPerMetre, device,
+                                  maskRow);
+    };
 }

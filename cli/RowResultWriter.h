@@ -10,8 +10,8 @@
 // Writes a result to a device; false when the device refused data.
 using ResultWriter = std::function<bool(QIODevice&)>;
 
-// A writer that draws `skeleton` in `style` into `format` a row at a time,
-// straight from the grid, or an empty one where the pair needs the result
-// drawn whole. `skeleton` must outlive the writer.
+// A writer that draws `skeleton` in `style`, red or mask, into `format`, BMP
+// or PNG, a row at a time straight from the grid. `skeleton` must outlive
+// the writer.
 ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
                              const PictureFormat& format);

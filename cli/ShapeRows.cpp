@@ -1,14 +1,9 @@
 #include "ShapeRows.h"
 
-#include "graphics/PictureRows.h"
-
 #include <vector>
 
-std::optional<Shapes> ReadShapeRows(QIODevice& device, const ShapeSelection& selection) {
-    const qint64 start = device.pos();
-    std::unique_ptr<PictureRows> rows = OpenPictureRows(device);
-    if (!rows)
-        return std::nullopt;
+Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& selection) {
+    std::unique_ptr<PictureRows> rows = pages.Rows(page);
     std::vector<QRgb> pixels(static_cast<std::size_t>(rows->Width()));
     int threshold = selection.threshold;
     if (selection.otsu) {
@@ -19,8 +14,7 @@ std::optional<Shapes> ReadShapeRows(QIODevice& device, const ShapeSelection& sel
         }
         threshold = OtsuThreshold(histogram);
         rows.reset();
-        device.seek(start);
-        rows = OpenPictureRows(device);
+        rows = pages.Rows(page);
     }
     const RowSelection selected(selection, threshold, rows->HasAlpha());
     Shapes shapes{skel::BinaryGrid(rows->Width(), rows->Height())};

@@ -1,11 +1,11 @@
 #include "SkeletonizeFile.h"
 
+#include "GuiPictures.h"
 #include "ResultFile.h"
 #include "RowResultWriter.h"
 #include "ShapeRows.h"
 #include "SkeletonAnalysis.h"
 #include "ThinUntilStable.h"
-#include "WholePictures.h"
 #include "core/Exception.h"
 
 #include <QBuffer>
@@ -57,15 +57,22 @@ QString PictureName(const QString& input, int page) {
     return page == 1 ? input : QStringLiteral("%1 (page %2)").arg(input).arg(page);
 }
 
-// Draws a page's skeleton whole, for results not written a row at a time.
-using DrawnWriter = std::function<ResultWriter(const skel::BinaryGrid&)>;
+// Red and mask results go straight from the grid a row at a time; overlays
+// are drawn whole over the page `pages` read last.
+ResultWriter PageResultWriter(const skel::BinaryGrid& grid, ResultStyle style,
+                              const PictureFormat& format, WholePages* pages) {
+    if (style == ResultStyle::Overlay)
+        return pages->OverlayWriter(grid, format);
+    if (format.id == PictureFormat::Id::Tiff)
+        return TiffResultWriter(grid, style);
+    return RowResultWriter(grid, style, format);
+}
 
-// Thins one page's shapes, measures them if asked and writes the result:
-// masks and the window's red results to BMP and PNG straight from the grid a
-// row at a time, others through `drawn`.
+// Thins one page's shapes, measures them if asked and writes the result;
+// `pages` are those of a picture read whole.
 void FinishPage(Shapes shapes, int page, const QString& input, const QString& output,
-                const SkeletonizeOptions& options, const PictureFormat& format,
-                const DrawnWriter& drawn, SkeletonizeResult& result) {
+                const SkeletonizeOptions& options, const PictureFormat& format, WholePages* pages,
+                SkeletonizeResult& result) {
     if (shapes.pixels == 0)
         result.warnings << NoShapeWarning(page, options);
     result.pixels += qint64(shapes.grid.width()) * shapes.grid.height();
@@ -80,9 +87,17 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
             grid = std::move(analysis.minimal);
     }
     const QString pageOutput = PageOutput(output, page);
-    ResultWriter writer = RowResultWriter(grid, options.style, format);
-    WriteResultFile(pageOutput, writer ? writer : drawn(grid));
+    WriteResultFile(pageOutput, PageResultWriter(grid, options.style, format, pages));
     result.outputs << pageOutput;
+}
+
+// Standard output takes one page; true when the pages end there.
+bool OnlyFirstPage(const QString& output, bool morePages, SkeletonizeResult& result) {
+    if (output != QLatin1String("-"))
+        return false;
+    if (morePages)
+        result.warnings << QStringLiteral("only the first page goes to standard output");
+    return true;
 }
 
 } // namespace
@@ -105,11 +120,14 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
     // Only the overlay needs the picture itself; the others need its shapes.
     if (options.style != ResultStyle::Overlay) {
         try {
-            if (std::optional<Shapes> shapes = ReadShapeRows(*device, options.shapes)) {
-                const auto drawn = [&](const skel::BinaryGrid& grid) {
-                    return DrawnResultWriter(grid, options.style, format);
-                };
-                FinishPage(std::move(*shapes), 1, input, output, options, format, drawn, result);
+            if (const std::unique_ptr<PicturePages> pages =
+                    OpenPicturePages(*device, OpenTiffRows)) {
+                for (int page = 1; page <= pages->Count(); ++page) {
+                    FinishPage(ReadShapeRows(*pages, page - 1, options.shapes), page, input, output,
+                               options, format, nullptr, result);
+                    if (OnlyFirstPage(output, page < pages->Count(), result))
+                        break;
+                }
                 return result;
             }
         } catch (const std::bad_alloc&) {
@@ -118,9 +136,6 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
     }
     const std::unique_ptr<WholePages> pages =
         OpenWholePages(*device, options.shapes, options.style);
-    const auto drawn = [&](const skel::BinaryGrid& grid) {
-        return pages->DrawnResultWriter(grid, options.style, format);
-    };
     for (int page = 1;; ++page) {
         try {
             std::optional<Shapes> shapes = pages->NextPage();
@@ -129,15 +144,13 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                     throw Exception(QStringLiteral("Picture has no pixels"));
                 break;
             }
-            FinishPage(std::move(*shapes), page, input, output, options, format, drawn, result);
+            FinishPage(std::move(*shapes), page, input, output, options, format, pages.get(),
+                       result);
         } catch (const std::bad_alloc&) {
             throw Exception(QStringLiteral("Out of memory"));
         }
-        if (output == QLatin1String("-")) {
-            if (pages->HasMorePages())
-                result.warnings << QStringLiteral("only the first page goes to standard output");
+        if (OnlyFirstPage(output, pages->HasMorePages(), result))
             break;
-        }
     }
     return result;
 }

@@ -1,10 +1,10 @@
 #include "AnalysisTables.h"
 #include "Batch.h"
 #include "CommandLine.h"
+#include "GuiPictures.h"
 #include "OutputPlan.h"
 #include "ProgressReport.h"
 #include "UsageError.h"
-#include "WholePictures.h"
 #include "core/Exception.h"
 #include "graphics/PictureFormat.h"
 

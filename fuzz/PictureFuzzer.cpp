@@ -1,11 +1,14 @@
 #include "core/Exception.h"
 #include "graphics/PictureFormat.h"
 #include "graphics/PictureReader.h"
+#include "graphics/PictureRows.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -19,18 +22,37 @@ bool ReadByQt(const PictureFormat* format) {
     return format && format->reader == PictureFormat::Reader::Qt;
 }
 
+// Every page read, as far as Qt's reader can tell its size.
 bool SmallEnough(QByteArray& bytes, const PictureFormat& format) {
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     QImageReader reader(&device, format.qtFormat);
-    const QSize size = reader.size();
-    return !size.isValid() || qint64(size.width()) * size.height() <= MaxFuzzedPixels;
+    const int pages = std::min(reader.imageCount(), MaxFuzzedPages);
+    for (int page = 0; page == 0 || (page < pages && reader.jumpToImage(page)); ++page) {
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > MaxFuzzedPixels)
+            return false;
+    }
+    return true;
+}
+
+// The pages read a row at a time, as skeletonize reads them for its shapes.
+void ReadRows(QIODevice& device) {
+    const std::unique_ptr<PicturePages> pages = OpenPicturePages(device);
+    for (int page = 0; pages && page < std::min(pages->Count(), MaxFuzzedPages); ++page) {
+        const std::unique_ptr<PictureRows> rows = pages->Rows(page);
+        if (qint64(rows->Width()) * rows->Height() > MaxFuzzedPixels)
+            return;
+        std::vector<QRgb> pixels(static_cast<std::size_t>(rows->Width()));
+        for (int y = 0; y < rows->Height(); ++y)
+            rows->ReadRow(pixels.data());
+    }
 }
 
 } // namespace
 
 // Recognises the format from the content and reads the pages as skeletonize
-// does.
+// does: whole, and a row at a time where it can.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -43,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PictureReader reader(device);
         for (int page = 0; page < MaxFuzzedPages && !reader.ReadPage().isNull(); ++page) {
         }
+    } catch (const Exception&) {
+    }
+    device.seek(0);
+    try {
+        ReadRows(device);
     } catch (const Exception&) {
     }
     return 0;

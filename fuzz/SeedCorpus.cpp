@@ -2,6 +2,7 @@
 // the variants each reader knows, built with the tests' own builders.
 #include "BmpBuilder.h"
 #include "MetafileBuilder.h"
+#include "TiffBuilder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QtEndian>
 #include <cstdio>
+#include <tiffio.h>
 #include <utility>
 #include <vector>
 
@@ -171,7 +173,29 @@ Seeds WindowsSeeds() {
     };
 }
 
-// Every format Qt reads for us, in the variants the readers tell apart.
+// A 20 x 20 TIFF page of `samples` samples of `bits`, in strips of 7 rows or
+// in tiles of 16.
+TiffPage TiffOf(int photometric, int bits, int samples, int compression, bool tiled) {
+    TiffPage page;
+    page.width = 20;
+    page.height = 20;
+    page.photometric = photometric;
+    page.bitsPerSample = bits;
+    page.samplesPerPixel = samples;
+    page.compression = compression;
+    page.rowsPerStrip = 7;
+    page.tileSide = tiled ? 16 : 0;
+    page.samples = Pixels((20 * samples * bits + 7) / 8 * 20);
+    if (samples == 4)
+        page.extraSample = EXTRASAMPLE_UNASSALPHA;
+    if (photometric == PHOTOMETRIC_PALETTE)
+        for (int i = 0; i < 3 << bits; ++i)
+            page.colormap.push_back(static_cast<std::uint16_t>(i * 4099));
+    return page;
+}
+
+// Every format Qt reads for us, in the variants the readers tell apart, and
+// the TIFF layouts read a row at a time.
 Seeds PictureSeeds() {
     const QImage rgb = Pattern(8, QImage::Format_RGB32);
     const QImage argb = Pattern(8, QImage::Format_ARGB32);
@@ -187,6 +211,18 @@ Seeds PictureSeeds() {
         {"tiff-grey16", Encode(Pattern(8, QImage::Format_Grayscale16), "tiff")},
         {"tiff-mono", Encode(mono, "tiff")},
         {"tiff-indexed", Encode(Pattern(8, QImage::Format_Indexed8), "tiff")},
+        {"tiff-grey-lzw-strips",
+         BuildTiff({TiffOf(PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_LZW, false)})},
+        {"tiff-rgb-deflate-tiles",
+         BuildTiff({TiffOf(PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE, true)})},
+        {"tiff-rgba16-tiles", BuildTiff({TiffOf(PHOTOMETRIC_RGB, 16, 4, COMPRESSION_NONE, true)})},
+        {"tiff-palette4-lzw-tiles",
+         BuildTiff({TiffOf(PHOTOMETRIC_PALETTE, 4, 1, COMPRESSION_LZW, true)})},
+        {"tiff-bilevel-packbits",
+         BuildTiff({TiffOf(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_PACKBITS, false)})},
+        {"tiff-two-pages",
+         BuildTiff({TiffOf(PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_NONE, false),
+                    TiffOf(PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, false)})},
         {"webp", Encode(argb, "webp")},
         {"ppm", Encode(rgb, "ppm")},
         {"pgm", Encode(grey, "pgm")},

@@ -95,8 +95,11 @@ const PictureFormat* RecogniseFormat(QByteArrayView head) {
         return &Format(Id::Png);
     if (StartsWith(head, "\xFF\xD8\xFF"))
         return &Format(Id::Jpeg);
+    // Classic TIFF, then BigTIFF, in either byte order.
     if (StartsWith(head, QByteArrayView("II*\0", 4)) ||
-        StartsWith(head, QByteArrayView("MM\0*", 4)))
+        StartsWith(head, QByteArrayView("MM\0*", 4)) ||
+        StartsWith(head, QByteArrayView("II+\0", 4)) ||
+        StartsWith(head, QByteArrayView("MM\0+", 4)))
         return &Format(Id::Tiff);
     if (StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a"))
         return &Format(Id::Gif);

@@ -29,16 +29,36 @@ private:
     bool hasAlpha_;
 };
 
-// The rows of the picture `device` holds from its current position, or
-// nullptr for a picture read only whole: formats other than PNG and BMP,
-// interlaced PNG, compressed BMP, and anything PictureReader should name the
-// fault of (an empty or unknown file). Throws Exception in PictureReader's
-// words; sizes are limited only by what a row index can count.
-std::unique_ptr<PictureRows> OpenPictureRows(QIODevice& device);
+// The pages of a picture, each read a row at a time: one for PNG and BMP,
+// every page of a TIFF, as PictureReader gives them.
+class PicturePages {
+public:
+    virtual ~PicturePages() = default;
 
-// The same for a device known to hold a PNG or a BMP.
+    virtual int Count() const = 0;
+    // Page `index` (from 0), from its top row, as often as needed. Rows read
+    // the pages' device: those opened before are done with, and all are
+    // done with before the pages.
+    virtual std::unique_ptr<PictureRows> Rows(int index) = 0;
+};
+
+// The rows of a PNG or BMP, or pages of a TIFF, that `device` holds, or
+// nullptr for a picture read only whole: interlaced PNG, compressed BMP,
+// TIFFs with a page in a layout listed in TiffRows.cpp, and anything
+// PictureReader should name the fault of (an empty or unknown file).
 std::unique_ptr<PictureRows> OpenPngRows(QIODevice& device);
 std::unique_ptr<PictureRows> OpenBmpRows(QIODevice& device);
+std::unique_ptr<PicturePages> OpenTiffPages(QIODevice& device);
+
+// The pages of the picture `device` holds from its current position, as
+// above, or nullptr, with the device where it was, for other formats too.
+// TIFF's rows are converted by Qt's GUI library, which a program may load
+// only when a TIFF comes: it passes its own way to them as `openTiff`.
+// Throws Exception in PictureReader's words; sizes are limited only by what
+// a row index can count.
+using PagesOpener = std::unique_ptr<PicturePages> (*)(QIODevice& device);
+std::unique_ptr<PicturePages> OpenPicturePages(QIODevice& device,
+                                               PagesOpener openTiff = OpenTiffPages);
 
 // Throws Exception when rows of w x h pixels cannot be counted in an int.
 void CheckRowsSize(qint64 w, qint64 h);

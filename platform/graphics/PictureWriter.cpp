@@ -1,7 +1,7 @@
 #include "graphics/PictureWriter.h"
 
 #include "graphics/BmpWriter.h"
-#include "graphics/TiffMaskWriter.h"
+#include "graphics/TiffWriter.h"
 
 #include <QImageWriter>
 #include <cstring>

@@ -20,13 +20,13 @@ void WriteToDevice(png_structp png, png_bytep data, png_size_t length) {
 void Flush(png_structp) {}
 
 // Kept free of objects with destructors: libpng's errors jump out of it.
-bool Write(png_structp png, png_infop info, int width, int height, PngRowPixels pixels,
+bool Write(png_structp png, png_infop info, int width, int height, RowPixels pixels,
            int dotsPerMetre, QIODevice& device, const std::function<void(int, uchar*)>& fillRow,
            uchar* row) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &device, WriteToDevice, Flush);
-    const bool mono = pixels == PngRowPixels::Mono;
+    const bool mono = pixels == RowPixels::Mono;
     // Qt writes a two-colour table for masks, not grey.
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                  mono ? 1 : 8, mono ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
@@ -51,9 +51,9 @@ bool Write(png_structp png, png_infop info, int width, int height, PngRowPixels 
 
 } // namespace
 
-bool WritePngRows(int width, int height, PngRowPixels pixels, int dotsPerMetre, QIODevice& device,
+bool WritePngRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
                   const std::function<void(int, uchar*)>& fillRow) {
-    const std::size_t rowBytes = pixels == PngRowPixels::Mono
+    const std::size_t rowBytes = pixels == RowPixels::Mono
                                      ? (static_cast<std::size_t>(width) + 7) / 8
                                      : static_cast<std::size_t>(width) * 4;
     std::vector<uchar> row(rowBytes);

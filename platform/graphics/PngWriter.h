@@ -1,18 +1,14 @@
 #pragma once
 
+#include "graphics/RowPixels.h"
+
 #include <QIODevice>
 #include <QImage>
 #include <functional>
-
-// How the rows given to WritePngRows hold their pixels.
-enum class PngRowPixels {
-    Rgb32, // 0xAARRGGBB, written as 8-bit RGB without the alpha
-    Mono,  // 1 bit per pixel, leftmost in the highest bit, 1 for white
-};
 
 // Writes width x height pixels that `fillRow` gives a row at a time, top
 // first, as a PNG with the bytes Qt's writer gives the same picture (RGB32,
 // or Format_Mono with a black and white colour table), so a picture need not
 // be held whole. Returns false when the device refused data.
-bool WritePngRows(int width, int height, PngRowPixels pixels, int dotsPerMetre, QIODevice& device,
+bool WritePngRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
                   const std::function<void(int y, uchar* row)>& fillRow);

@@ -1,6 +1,7 @@
 #include "ByteWriter.h"
 #include "MetafileBuilder.h"
 #include "SkeletonizeImage.h"
+#include "TiffBuilder.h"
 #include "graphics/TPicture.h"
 #include "widgets/TImage.h"
 
@@ -153,6 +154,16 @@ TEST_F(SkeletonizeCli, EveryRasterFormatGivesTheWindowsBytesForTheSamePixels) {
 }
 
 TEST_F(SkeletonizeCli, BadPicturesAreReportedAndTheOthersStillWritten) {
+    // LZW codes garbled past the header, which its decoder complains about.
+    TiffPage page;
+    page.width = 48;
+    page.height = 32;
+    page.compression = 5; // COMPRESSION_LZW
+    page.rowsPerStrip = 4;
+    page.samples = QByteArray(48 * 32, '\x40');
+    QByteArray garbledTiff = BuildTiff({page});
+    for (qsizetype i = 8; i < 200; ++i)
+        garbledTiff[i] = static_cast<char>(i * 37);
     const struct {
         const char* name;
         QByteArray content; // empty: the file does not exist
@@ -163,6 +174,7 @@ TEST_F(SkeletonizeCli, BadPicturesAreReportedAndTheOthersStillWritten) {
         {"missing.bmp", {}, "Cannot open file"},
         {"broken.png", "\x89PNG\r\n\x1a\n broken", "PNG image is not valid"},
         {"truncated.ico", QByteArray("\0\0\1\0", 4), "Stream read error"},
+        {"garbled.tif", garbledTiff, "TIFF image is not valid"},
     };
     QDir().mkpath(Path("out"));
     QStringList inputs{Save("first.bmp", Strokes(0), "bmp")};
@@ -189,8 +201,8 @@ TEST_F(SkeletonizeCli, BadPicturesAreReportedAndTheOthersStillWritten) {
     EXPECT_EQ(ReadFile(Path("out/last.bmp")),
               WindowResult(Save("last-window.bmp", Strokes(1), "bmp")));
     EXPECT_TRUE(run.out.startsWith("2 pictures,")) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains("; 5 failed")) << run.out.toStdString();
-    EXPECT_EQ(run.err.count('\n'), 5) << "one line each, no codec's own words:\n"
+    EXPECT_TRUE(run.out.contains("; 6 failed")) << run.out.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 6) << "one line each, no codec's own words:\n"
                                       << run.err.toStdString();
 }
 
@@ -205,6 +217,16 @@ TEST_F(SkeletonizeCli, PicturesPassFromStandardInputToStandardOutput) {
     EXPECT_TRUE(bmp.err.startsWith("1 picture,")) << "the summary keeps out of the picture";
     EXPECT_EQ(png.exitCode, 0) << png.err.toStdString();
     EXPECT_TRUE(png.outBytes.startsWith("\x89PNG"));
+
+    // A TIFF goes back to its header once written, which a pipe cannot.
+    for (const char* style : {"red", "mask"}) {
+        SCOPED_TRACE(style);
+        const Outcome tiff = RunSkeletonize({"-", "-o", "-", "--format", "tif", "--style", style},
+                                            ReadFile(picture));
+        EXPECT_EQ(tiff.exitCode, 0) << tiff.err.toStdString();
+        EXPECT_EQ(RunSkeletonize({picture, "-o", Path("file.tif"), "--style", style}).exitCode, 0);
+        EXPECT_EQ(tiff.outBytes, ReadFile(Path("file.tif")));
+    }
 }
 
 TEST_F(SkeletonizeCli, AFullDiskIsReportedWithItsReason) {

@@ -5,9 +5,8 @@
 #include "OutputPlan.h"
 #include "ResultImage.h"
 #include "TempFiles.h"
-#include "ThinUntilStable.h"
+#include "WholePicture.h"
 #include "core/Exception.h"
-#include "graphics/PictureReader.h"
 #include "graphics/PictureWriter.h"
 
 #include <QBuffer>
@@ -141,25 +140,6 @@ QByteArray PngHeaderOnly(quint32 w, quint32 h) {
     return png + Chunk("IDAT", QByteArray(100 - png.size() - 12, '\0'));
 }
 
-// 150 x 70 greys that every threshold splits differently: a ramp across,
-// shapes in white and light grey over it, and a corner fully transparent
-// where the format keeps alpha.
-QImage Greys(QImage::Format format) {
-    QImage image(150, 70, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 120 / 150, (x + y) % 97, 60));
-    QPainter painter(&image);
-    painter.fillRect(5, 8, 120, 12, Qt::white);
-    painter.fillRect(30, 4, 14, 60, QColor(0xD0, 0xD0, 0xD0));
-    painter.setPen(QPen(Qt::white, 7));
-    painter.drawEllipse(QRect(80, 28, 50, 34));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(0, 50, 25, 20, QColor(255, 255, 255, 0));
-    painter.end();
-    return image.convertToFormat(format);
-}
-
 // A 32-bit BMP stored top row first, as a negative height says.
 QByteArray TopDownBmp(const QImage& picture) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
@@ -171,34 +151,6 @@ QByteArray TopDownBmp(const QImage& picture) {
     for (int y = 0; y < image.height(); ++y)
         bmp.Raw(QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes));
     return bmp.Bytes();
-}
-
-// What a picture gave before rows were streamed, and still gives for the
-// formats read whole: the picture read whole, its shapes selected, thinned
-// and drawn whole for Qt's writers. The result's bytes, or the message.
-std::string WholePicturePath(const QString& input, const SkeletonizeOptions& options,
-                             const QString& output) {
-    try {
-        QFile file(input);
-        if (!file.open(QIODevice::ReadOnly))
-            return "(cannot open)";
-        PictureReader reader(file);
-        const QImage source = reader.ReadPage();
-        if (source.isNull())
-            return "Picture has no pixels";
-        qint64 shapePixels = 0;
-        skel::BinaryGrid grid = SelectShapes(source, options.shapes, shapePixels);
-        skel::ThinUntilStable(grid, 1);
-        QFile result(output);
-        if (!result.open(QIODevice::WriteOnly) ||
-            !WritePicture(DrawResult(grid, options.style, source),
-                          *FormatForExtension(QFileInfo(output).suffix()), result))
-            return "(cannot write)";
-        result.close();
-        return TempFiles::Read(output).toStdString();
-    } catch (const Exception& e) {
-        return e.Message().toStdString();
-    }
 }
 
 class SkeletonizeFileTest : public testing::Test {

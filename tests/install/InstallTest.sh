@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a
-# shell expect of it: both programs, the command's whole pictures found where
-# they were installed, a valid desktop entry with its icon, and a manual page
+# shell expect of it: both programs, the command's module found where it
+# was installed, a valid desktop entry with its icon, and a manual page
 # that knows every option the command offers.
 set -euo pipefail
 

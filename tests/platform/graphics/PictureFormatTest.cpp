@@ -19,6 +19,8 @@ TEST(PictureFormat, IsRecognisedFromTheFirstBytes) {
         {"JPEG", "\xFF\xD8\xFF\xE0", Id::Jpeg},
         {"TIFF little-endian", QByteArray("II*\0", 4), Id::Tiff},
         {"TIFF big-endian", QByteArray("MM\0*", 4), Id::Tiff},
+        {"BigTIFF little-endian", QByteArray("II+\0", 4), Id::Tiff},
+        {"BigTIFF big-endian", QByteArray("MM\0+", 4), Id::Tiff},
         {"GIF87a", "GIF87a", Id::Gif},
         {"GIF89a", "GIF89a", Id::Gif},
         {"WebP", QByteArray("RIFF\x10\0\0\0WEBPVP8L", 16), Id::Webp},

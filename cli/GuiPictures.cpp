@@ -1,9 +1,10 @@
-#include "WholePictures.h"
+#include "GuiPictures.h"
 
 #include "ImageShapes.h"
 #include "ResultImage.h"
 #include "graphics/PictureReader.h"
 #include "graphics/PictureWriter.h"
+#include "graphics/TiffWriter.h"
 
 #include <QGuiApplication>
 
@@ -26,11 +27,10 @@ public:
 
     bool HasMorePages() const override { return reader_.HasMorePages(); }
 
-    ResultWriter DrawnResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
-                                   const PictureFormat& format) override {
-        return [image = DrawResult(skeleton, style, pixels_), &format](QIODevice& device) {
-            return WritePicture(image, format, device);
-        };
+    ResultWriter OverlayWriter(const skel::BinaryGrid& skeleton,
+                               const PictureFormat& format) override {
+        return [image = DrawResult(skeleton, ResultStyle::Overlay, pixels_),
+                &format](QIODevice& device) { return WritePicture(image, format, device); };
     }
 
 private:
@@ -47,10 +47,24 @@ std::unique_ptr<WholePages> OpenWholePages(QIODevice& device, const ShapeSelecti
     return std::make_unique<ReadPages>(device, selection, style);
 }
 
-ResultWriter DrawnResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
-                               const PictureFormat& format) {
-    return [image = DrawResult(skeleton, style, QImage()), &format](QIODevice& device) {
-        return WritePicture(image, format, device);
+std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device) {
+    return OpenTiffPages(device);
+}
+
+ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style) {
+    const int width = skeleton.width();
+    const int height = skeleton.height();
+    if (style == ResultStyle::Red)
+        return [width, height, &skeleton](QIODevice& device) {
+            return WriteTiffRows(width, height, RowPixels::Rgb32, kResultDotsPerMetre, device,
+                                 [&skeleton](int y, uchar* row) {
+                                     DrawRedRow(skeleton, y, reinterpret_cast<QRgb*>(row));
+                                 });
+        };
+    return [width, height, &skeleton](QIODevice& device) {
+        return WriteTiffRows(
+            width, height, RowPixels::Mono, kResultDotsPerMetre, device,
+            [&](int y, uchar* row) { DrawMaskRow(skeleton, y, row, (qsizetype(width) + 7) / 8); });
     };
 }
 

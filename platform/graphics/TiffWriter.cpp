@@ -1,0 +1,126 @@
+#include "graphics/TiffWriter.h"
+
+#include "graphics/TiffDevice.h"
+
+#include <QBuffer>
+#include <QtMath>
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace {
+
+constexpr double kCentimetresPerMetre = 100.0;
+constexpr double kMetresPerInch = 0.0254;
+
+qint64 RowBytes(int width, RowPixels pixels) {
+    return pixels == RowPixels::Mono ? (qint64(width) + 7) / 8 : qint64(width) * 3;
+}
+
+// The tags Qt's writer gives an RGB32 picture: its resolution in whole dots
+// per inch unless it is a whole number of dots per centimetre, and strips of
+// 4 MiB.
+bool SetRgbTags(TIFF* tiff, int dotsPerMetre) {
+    if (!TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) ||
+        !TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3) ||
+        !TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8))
+        return false;
+    const bool centimetres = dotsPerMetre % 100 == 0;
+    const double resolution =
+        centimetres ? dotsPerMetre / kCentimetresPerMetre : qRound(dotsPerMetre * kMetresPerInch);
+    const qint64 stripRows = (qint64(4) << 20) / std::max<qint64>(1, TIFFScanlineSize64(tiff));
+    return TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+           TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT,
+                        centimetres ? RESUNIT_CENTIMETER : RESUNIT_INCH) &&
+           TIFFSetField(tiff, TIFFTAG_XRESOLUTION, resolution) &&
+           TIFFSetField(tiff, TIFFTAG_YRESOLUTION, resolution) &&
+           TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
+                        TIFFDefaultStripSize(tiff, static_cast<uint32_t>(std::clamp<qint64>(
+                                                       stripRows, 1, UINT_MAX))));
+}
+
+bool SetMonoTags(TIFF* tiff, int dotsPerMetre) {
+    return TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
+           TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+           TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1) &&
+           TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) &&
+           TIFFSetField(tiff, TIFFTAG_XRESOLUTION, dotsPerMetre / kCentimetresPerMetre) &&
+           TIFFSetField(tiff, TIFFTAG_YRESOLUTION, dotsPerMetre / kCentimetresPerMetre) &&
+           TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+}
+
+bool WriteRows(TIFF* tiff, int width, int height, RowPixels pixels,
+               const std::function<void(int, uchar*)>& fillRow) {
+    const bool rgb = pixels == RowPixels::Rgb32;
+    std::vector<uchar> row(
+        static_cast<std::size_t>(rgb ? qint64(width) * 4 : RowBytes(width, pixels)));
+    std::vector<uchar> line(rgb ? static_cast<std::size_t>(RowBytes(width, pixels)) : 0);
+    for (int y = 0; y < height; ++y) {
+        fillRow(y, row.data());
+        if (rgb) {
+            const auto* argb = reinterpret_cast<const QRgb*>(row.data());
+            for (int x = 0; x < width; ++x) {
+                line[3 * std::size_t(x)] = static_cast<uchar>(qRed(argb[x]));
+                line[3 * std::size_t(x) + 1] = static_cast<uchar>(qGreen(argb[x]));
+                line[3 * std::size_t(x) + 2] = static_cast<uchar>(qBlue(argb[x]));
+            }
+        }
+        if (TIFFWriteScanline(tiff, rgb ? line.data() : row.data(), static_cast<uint32_t>(y), 0) !=
+            1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool NeedsBigTiff(int width, int height, RowPixels pixels) {
+    const auto raw = static_cast<quint64>(RowBytes(width, pixels)) * quint64(height);
+    // LZW spends at most 12 bits on a byte, and a code more on each of its
+    // table resets; the directory lists an offset and a count for each
+    // strip, of a row at least.
+    const quint64 worst = raw / 2 * 3 + raw / 64 + quint64(height) * 16 + 65536;
+    return worst >= quint64(1) << 32;
+}
+
+bool WriteTiffRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
+                   const std::function<void(int, uchar*)>& fillRow) {
+    // libtiff goes back to the header once the pixels are written.
+    if (device.isSequential()) {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        return WriteTiffRows(width, height, pixels, dotsPerMetre, buffer, fillRow) &&
+               device.write(buffer.data()) == buffer.size();
+    }
+    TIFF* tiff = OpenTiff(device, NeedsBigTiff(width, height, pixels) ? "w8" : "w");
+    if (!tiff)
+        return false;
+    const bool written = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+                         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+                         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
+                         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                         (pixels == RowPixels::Rgb32 ? SetRgbTags(tiff, dotsPerMetre)
+                                                     : SetMonoTags(tiff, dotsPerMetre)) &&
+                         WriteRows(tiff, width, height, pixels, fillRow) && TIFFFlush(tiff);
+    TIFFClose(tiff);
+    return written;
+}
+
+bool WriteMaskTiff(const QImage& source, QIODevice& device) {
+    const QImage mask = source.format() == QImage::Format_Mono
+                            ? source
+                            : source.convertToFormat(QImage::Format_Mono);
+    // A pixel is white where the colour table says so, whichever index that
+    // is. Results have one resolution both ways.
+    const bool whiteIsOne = mask.colorCount() < 2 || qGray(mask.color(1)) > qGray(mask.color(0));
+    const qsizetype bytes = (mask.width() + 7) / 8;
+    const auto lastByte =
+        static_cast<uchar>(mask.width() % 8 == 0 ? 0xFF : 0xFF << (8 - mask.width() % 8));
+    return WriteTiffRows(mask.width(), mask.height(), RowPixels::Mono, mask.dotsPerMeterX(), device,
+                         [&](int y, uchar* line) {
+                             const uchar* bits = mask.constScanLine(y);
+                             for (qsizetype i = 0; i < bytes; ++i)
+                                 line[i] = whiteIsOne ? bits[i] : static_cast<uchar>(~bits[i]);
+                             line[bytes - 1] &= lastByte;
+                         });
+}

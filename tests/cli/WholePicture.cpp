@@ -1,0 +1,56 @@
+#include "WholePicture.h"
+
+#include "ImageShapes.h"
+#include "ResultImage.h"
+#include "TempFiles.h"
+#include "ThinUntilStable.h"
+#include "core/Exception.h"
+#include "graphics/PictureReader.h"
+#include "graphics/PictureWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+QImage Greys(QImage::Format format) {
+    QImage image(150, 70, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 120 / 150, (x + y) % 97, 60));
+    QPainter painter(&image);
+    painter.fillRect(5, 8, 120, 12, Qt::white);
+    painter.fillRect(30, 4, 14, 60, QColor(0xD0, 0xD0, 0xD0));
+    painter.setPen(QPen(Qt::white, 7));
+    painter.drawEllipse(QRect(80, 28, 50, 34));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(0, 50, 25, 20, QColor(255, 255, 255, 0));
+    painter.end();
+    return image.convertToFormat(format);
+}
+
+std::string WholePicturePath(const QString& input, const SkeletonizeOptions& options,
+                             const QString& output, int page) {
+    try {
+        QFile file(input);
+        if (!file.open(QIODevice::ReadOnly))
+            return "(cannot open)";
+        PictureReader reader(file);
+        QImage source;
+        for (int read = 0; read < page; ++read)
+            source = reader.ReadPage();
+        if (source.isNull())
+            return "Picture has no pixels";
+        qint64 shapePixels = 0;
+        skel::BinaryGrid grid = SelectShapes(source, options.shapes, shapePixels);
+        skel::ThinUntilStable(grid, 1);
+        QFile result(output);
+        if (!result.open(QIODevice::WriteOnly) ||
+            !WritePicture(DrawResult(grid, options.style, source),
+                          *FormatForExtension(QFileInfo(output).suffix()), result))
+            return "(cannot write)";
+        result.close();
+        return TempFiles::Read(output).toStdString();
+    } catch (const Exception& e) {
+        return e.Message().toStdString();
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "SkeletonizeFile.h"
+
+#include <QImage>
+#include <QString>
+#include <string>
+
+// 150 x 70 greys that every threshold splits differently: a ramp across,
+// shapes in white and light grey over it, and a corner fully transparent
+// where the format keeps alpha.
+QImage Greys(QImage::Format format);
+
+// What page `page` (from 1) of a picture gave before rows were streamed, and
+// still gives for the formats read whole: the page read whole, its shapes
+// selected, thinned and drawn whole for Qt's writers, to `output`. The
+// result's bytes, or the message.
+std::string WholePicturePath(const QString& input, const SkeletonizeOptions& options,
+                             const QString& output, int page = 1);
