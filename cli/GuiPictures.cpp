@@ -29,8 +29,9 @@ public:
 
     ResultWriter OverlayWriter(const skel::BinaryGrid& skeleton,
                                const PictureFormat& format) override {
-        return [image = DrawResult(skeleton, ResultStyle::Overlay, pixels_),
-                &format](QIODevice& device) { return WritePicture(image, format, device); };
+        return [image = DrawOverlay(skeleton, pixels_), &format](QIODevice& device) {
+            return WritePicture(image, format, device);
+        };
     }
 
 private:

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "BinaryGrid.h"
-#include "ResultStyle.h"
 
 #include <QImage>
 
-// Draws `skeleton` whole, for writers that take a whole picture; `source` is
-// needed by the overlay only.
-QImage DrawResult(const skel::BinaryGrid& skeleton, ResultStyle style, const QImage& source);
+// `skeleton` in red over `source`, for checking by eye; the other styles are
+// drawn a row at a time (ResultStyle.h).
+QImage DrawOverlay(const skel::BinaryGrid& skeleton, const QImage& source);

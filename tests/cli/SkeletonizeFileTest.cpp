@@ -3,7 +3,7 @@
 #include "ByteWriter.h"
 #include "ImageShapes.h"
 #include "OutputPlan.h"
-#include "ResultImage.h"
+#include "ResultStyle.h"
 #include "TempFiles.h"
 #include "WholePicture.h"
 #include "core/Exception.h"
@@ -15,8 +15,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <array>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -382,19 +382,14 @@ TEST_F(SkeletonizeFileTest, MasksAreOneBitWhiteSkeletonsAndOverlaysKeepThePictur
 // Writers copy a 1-bit line whole, so bits past the width must not depend on
 // what the memory held before: the same picture gives the same file.
 TEST(ResultStyleTest, MaskLinesArePaddedWithZeroBits) {
-    skel::BinaryGrid skeleton(5, 64);
+    skel::BinaryGrid skeleton(5, 3);
     skeleton.set(4, 1, true);
-    // A freed block of the mask's size, all ones, is what its lines will
-    // likely get.
-    constexpr std::size_t kMaskBytes = 4 * 64;
-    auto dirty = std::make_unique<unsigned char[]>(kMaskBytes);
-    std::fill_n(dirty.get(), kMaskBytes, 0xFF);
-    dirty.reset();
-    const QImage mask = DrawResult(skeleton, ResultStyle::Mask, QImage());
-    for (int y = 0; y < mask.height(); ++y) {
-        const uchar* line = mask.constScanLine(y);
+    for (int y = 0; y < skeleton.height(); ++y) {
+        std::array<uchar, 4> line;
+        line.fill(0xFF);
+        DrawMaskRow(skeleton, y, line.data(), qsizetype(line.size()));
         EXPECT_EQ(line[0], y == 1 ? 0x08 : 0x00) << y;
-        for (qsizetype i = 1; i < mask.bytesPerLine(); ++i)
+        for (std::size_t i = 1; i < line.size(); ++i)
             ASSERT_EQ(line[i], 0) << "line " << y << ", byte " << i;
     }
 }

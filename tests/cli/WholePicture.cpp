@@ -2,6 +2,7 @@
 
 #include "ImageShapes.h"
 #include "ResultImage.h"
+#include "ResultStyle.h"
 #include "TempFiles.h"
 #include "ThinUntilStable.h"
 #include "core/Exception.h"
@@ -11,6 +12,30 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+
+namespace {
+
+// The result as the writers of whole pictures were given it.
+QImage DrawWhole(const skel::BinaryGrid& skeleton, ResultStyle style, const QImage& source) {
+    if (style == ResultStyle::Overlay)
+        return DrawOverlay(skeleton, source);
+    const bool red = style == ResultStyle::Red;
+    QImage image(skeleton.width(), skeleton.height(),
+                 red ? QImage::Format_RGB32 : QImage::Format_Mono);
+    if (!red)
+        image.setColorTable({kBackgroundBlack, 0xFFFFFFFFu});
+    for (int y = 0; y < image.height(); ++y) {
+        if (red)
+            DrawRedRow(skeleton, y, reinterpret_cast<QRgb*>(image.scanLine(y)));
+        else
+            DrawMaskRow(skeleton, y, image.scanLine(y), image.bytesPerLine());
+    }
+    image.setDotsPerMeterX(kResultDotsPerMetre);
+    image.setDotsPerMeterY(kResultDotsPerMetre);
+    return image;
+}
+
+} // namespace
 
 QImage Greys(QImage::Format format) {
     QImage image(150, 70, QImage::Format_ARGB32);
@@ -45,7 +70,7 @@ std::string WholePicturePath(const QString& input, const SkeletonizeOptions& opt
         skel::ThinUntilStable(grid, 1);
         QFile result(output);
         if (!result.open(QIODevice::WriteOnly) ||
-            !WritePicture(DrawResult(grid, options.style, source),
+            !WritePicture(DrawWhole(grid, options.style, source),
                           *FormatForExtension(QFileInfo(output).suffix()), result))
             return "(cannot write)";
         result.close();
