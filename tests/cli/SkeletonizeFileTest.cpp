@@ -488,16 +488,8 @@ TEST_F(SkeletonizeFileTest, RowsReadStraightIntoTheGridGiveTheWholePicturesBytes
     ASSERT_TRUE(interlaced.write(Greys(QImage::Format_RGB32)));
     files << Path("interlaced.png");
 
-    const struct {
-        const char* name;
-        ShapeSelection shapes;
-    } selections[] = {
-        {"white", {}},
-        {"threshold 100", {100, false, false}},
-        {"otsu inverted", {255, true, true}},
-    };
     for (const QString& input : files)
-        for (const auto& selection : selections)
+        for (const auto& selection : kComparedSelections)
             for (const ResultStyle style : {ResultStyle::Red, ResultStyle::Mask})
                 for (const char* extension : {"bmp", "png"}) {
                     SCOPED_TRACE(QStringLiteral("%1, %2, style %3, %4")

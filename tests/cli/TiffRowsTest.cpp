@@ -267,20 +267,12 @@ bool Streams(const QString& input) {
 }
 
 TEST_F(TiffRowsTest, StreamedPagesGiveTheWholePicturesBytes) {
-    const struct {
-        const char* name;
-        ShapeSelection shapes;
-    } selections[] = {
-        {"white", {}},
-        {"threshold 100", {100, false, false}},
-        {"otsu inverted", {255, true, true}},
-    };
     for (const Variant& variant : Variants()) {
         const QByteArray tiff = BuildTiff(variant.pages);
         ASSERT_FALSE(tiff.isEmpty()) << variant.name;
         const QString input = Write(QStringLiteral("in.tif"), tiff);
         ASSERT_EQ(Streams(input), variant.streams) << variant.name;
-        for (const auto& selection : selections)
+        for (const auto& selection : kComparedSelections)
             for (const ResultStyle style : {ResultStyle::Red, ResultStyle::Mask})
                 for (const char* extension : {"bmp", "png", "tif"}) {
                     SCOPED_TRACE(

@@ -11,6 +11,17 @@
 // where the format keeps alpha.
 QImage Greys(QImage::Format format);
 
+// Selections that each pick other pixels of Greys, for comparing the paths.
+struct NamedSelection {
+    const char* name;
+    ShapeSelection shapes;
+};
+inline constexpr NamedSelection kComparedSelections[] = {
+    {"white", {}},
+    {"threshold 100", {100, false, false}},
+    {"otsu inverted", {255, true, true}},
+};
+
 // What page `page` (from 1) of a picture gave before rows were streamed, and
 // still gives for the formats read whole: the page read whole, its shapes
 // selected, thinned and drawn whole for Qt's writers, to `output`. The
