@@ -1,11 +1,13 @@
 #include "ThinUntilStable.h"
 
 #include "PositionSample.h"
+#include "ShareBalance.h"
 #include "WordSelection.h"
 #include "WordSet.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace skel {
 namespace {
@@ -17,7 +19,7 @@ using Word = BitGrid::Word;
 // words; a later pass by the words that the two passes before it selected, around which it
 // visits.
 constexpr std::size_t kWordsPerShare = 16384;
-constexpr std::size_t kSelectedWordsPerShare = 1536;
+constexpr std::size_t kSelectedWordsPerShare = 512;
 // One share per thread keeps each thread on the same part of the grid from pass to pass, where
 // its words are in its core's cache; threads still take shares as they come free, so that a
 // helper late to wake costs nothing.
@@ -27,6 +29,18 @@ constexpr std::size_t kQuantiles = 64;
 // How many selected words a share lets pend before settling them, so that the bookkeeping is
 // paid for many words at once; a few tens of kilobytes.
 constexpr std::size_t kPendingWords = 2048;
+
+// The position at the given part of the way through a selection, from its quantiles.
+std::size_t Interpolate(const std::vector<std::size_t>& quantiles, double part) {
+    const double q = part * static_cast<double>(quantiles.size());
+    const auto below = std::min(static_cast<std::size_t>(q), quantiles.size() - 1);
+    if (below + 1 == quantiles.size())
+        return quantiles[below];
+    const double above = q - static_cast<double>(below);
+    return quantiles[below] +
+           static_cast<std::size_t>(above *
+                                    static_cast<double>(quantiles[below + 1] - quantiles[below]));
+}
 
 struct Selected {
     std::size_t index;
@@ -95,13 +109,21 @@ public:
     IncrementalThinning(BinaryGrid& grid, ThreadTeam& team)
         : grid_(grid), team_(team), sets_{WordSet(grid.wordCount()), WordSet(grid.wordCount()),
                                           WordSet(grid.wordCount())},
-          shares_(static_cast<std::size_t>(team.size() * kSharesPerThread)) {}
+          shares_(static_cast<std::size_t>(team.size() * kSharesPerThread)),
+          seconds_(shares_.size()), balance_(shares_.size()) {}
 
     std::int64_t pass(int kind) {
         const int threads = plan();
         const std::size_t shares = threads == 1 ? 1 : std::size_t{kSharesPerThread} * threads;
         cut(shares);
-        team_.forEach(shares, threads, [&](std::size_t k) { run(kind, shares_[k]); });
+        team_.forEach(shares, threads, [&](std::size_t k) {
+            const auto start = std::chrono::steady_clock::now();
+            run(kind, shares_[k]);
+            seconds_[k] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+        if (shares > 1)
+            balance_.learn(seconds_.data(), shares);
         return finish(shares);
     }
 
@@ -136,7 +158,7 @@ private:
         firsts_.assign(m + 1, 0);
         if (readsEveryWord()) {
             const auto rowAt = [&](std::size_t k) {
-                return static_cast<int>(static_cast<std::size_t>(grid_.height()) * k / m);
+                return static_cast<int>(grid_.height() * balance_.before(k, m));
             };
             for (std::size_t k = 0; k <= m; ++k)
                 firsts_[k] = grid_.wordIndex(rowAt(k), 0);
@@ -154,10 +176,15 @@ private:
             const std::size_t end = std::max(span.begin, span.end);
             const auto& guide =
                 passesRun_ >= 4 ? quantiles_[passesRun_ % 2] : quantiles_[(passesRun_ + 1) % 2];
-            for (std::size_t k = 1; k < m; ++k)
-                cuts_[k] = guide.empty()
-                               ? span.begin + (end - span.begin) * k / m
-                               : std::clamp(guide[kQuantiles * k / m] / 64, span.begin, end);
+            for (std::size_t k = 1; k < m; ++k) {
+                const double before = balance_.before(k, m);
+                if (guide.empty()) {
+                    cuts_[k] = span.begin + static_cast<std::size_t>(
+                                                static_cast<double>(end - span.begin) * before);
+                } else {
+                    cuts_[k] = std::clamp(Interpolate(guide, before) / 64, span.begin, end);
+                }
+            }
             for (std::size_t k = 0; k < m; ++k) {
                 shares_[k].visitBegin = std::clamp(cuts_[k], span.begin, end);
                 shares_[k].visitEnd = std::clamp(cuts_[k + 1], span.begin, end);
@@ -375,6 +402,9 @@ private:
     std::vector<Share> shares_;
     std::vector<std::size_t> cuts_;
     std::vector<std::size_t> firsts_;
+    // How long each share of the last pass took, and what that says about where to cut.
+    std::vector<double> seconds_;
+    ShareBalance balance_;
     // Words selected by the last pass and the one before.
     std::array<std::size_t, 2> selectedWords_{0, 0};
     // Where the selections of the last two passes divide evenly, by the parity of the pass.
