@@ -14,10 +14,9 @@ namespace {
 
 using Word = BitGrid::Word;
 
-// Smaller shares, some tens of microseconds of work, cost more to hand to another thread than
-// they save once that thread may be kept waiting by others. A pass over every word is measured in
-// words; a later pass by the words that the two passes before it selected, around which it
-// visits.
+// Smaller shares, about ten microseconds of work, cost more to hand to a spinning helper and to
+// wait for than they save. A pass over every word is measured in words; a later pass by the words
+// that the two passes before it selected, around which it visits.
 constexpr std::size_t kWordsPerShare = 16384;
 constexpr std::size_t kSelectedWordsPerShare = 512;
 // One share per thread keeps each thread on the same part of the grid from pass to pass, where
@@ -25,7 +24,7 @@ constexpr std::size_t kSelectedWordsPerShare = 512;
 // helper late to wake costs nothing.
 constexpr int kSharesPerThread = 1;
 // How finely a pass's selection is remembered for cutting later passes into shares.
-constexpr std::size_t kQuantiles = 64;
+constexpr std::size_t kQuantiles = 16;
 // How many selected words a share lets pend before settling them, so that the bookkeeping is
 // paid for many words at once; a few tens of kilobytes.
 constexpr std::size_t kPendingWords = 2048;
