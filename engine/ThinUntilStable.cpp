@@ -109,7 +109,8 @@ public:
         : grid_(grid), team_(team), sets_{WordSet(grid.wordCount()), WordSet(grid.wordCount()),
                                           WordSet(grid.wordCount())},
           shares_(static_cast<std::size_t>(team.size() * kSharesPerThread)),
-          seconds_(shares_.size()), balance_(shares_.size()) {}
+          seconds_(shares_.size()), balances_{ShareBalance(shares_.size()),
+                                              ShareBalance(shares_.size())} {}
 
     std::int64_t pass(int kind) {
         const int threads = plan();
@@ -122,12 +123,13 @@ public:
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
         if (shares > 1)
-            balance_.learn(seconds_.data(), shares);
+            balance().learn(seconds_.data(), shares);
         return finish(shares);
     }
 
 private:
     bool readsEveryWord() const { return passesRun_ < 2; }
+    ShareBalance& balance() { return balances_[passesRun_ % 2]; }
     WordSet& next() { return sets_[passesRun_ % 3]; }
     WordSet& older() { return sets_[(passesRun_ + 1) % 3]; }
     WordSet& newer() { return sets_[(passesRun_ + 2) % 3]; }
@@ -157,7 +159,7 @@ private:
         firsts_.assign(m + 1, 0);
         if (readsEveryWord()) {
             const auto rowAt = [&](std::size_t k) {
-                return static_cast<int>(grid_.height() * balance_.before(k, m));
+                return static_cast<int>(grid_.height() * balance().before(k, m));
             };
             for (std::size_t k = 0; k <= m; ++k)
                 firsts_[k] = grid_.wordIndex(rowAt(k), 0);
@@ -176,7 +178,7 @@ private:
             const auto& guide =
                 passesRun_ >= 4 ? quantiles_[passesRun_ % 2] : quantiles_[(passesRun_ + 1) % 2];
             for (std::size_t k = 1; k < m; ++k) {
-                const double before = balance_.before(k, m);
+                const double before = balance().before(k, m);
                 if (guide.empty()) {
                     cuts_[k] = span.begin + static_cast<std::size_t>(
                                                 static_cast<double>(end - span.begin) * before);
@@ -403,7 +405,8 @@ private:
     std::vector<std::size_t> firsts_;
     // How long each share of the last pass took, and what that says about where to cut.
     std::vector<double> seconds_;
-    ShareBalance balance_;
+    // By the parity of the pass: each kind's cuts err in their own way on where the work lies.
+    std::array<ShareBalance, 2> balances_;
     // Words selected by the last pass and the one before.
     std::array<std::size_t, 2> selectedWords_{0, 0};
     // Where the selections of the last two passes divide evenly, by the parity of the pass.
