@@ -36,8 +36,15 @@ public:
         }
         // A share too small to time well would stay small.
         const double fastest = *std::max_element(speeds_.begin(), speeds_.begin() + m);
-        for (std::size_t k = 0; k < m; ++k)
+        double total = 0;
+        for (std::size_t k = 0; k < m; ++k) {
             speeds_[k] = std::max(speeds_[k], fastest / kMostSpread);
+            total += speeds_[k];
+        }
+        // Only ratios count; kept near 1, speeds neither overflow however long one thread lags
+        // nor stray from those of shares left out of these jobs.
+        for (std::size_t k = 0; k < m; ++k)
+            speeds_[k] *= static_cast<double>(m) / total;
         sum();
     }
 

@@ -63,7 +63,8 @@ TEST(ShareBalance, BoundsWhatOneOutlierDoes) {
     balance.learn(seconds, 2);
     EXPECT_GT(balance.before(1, 2), 0.55);
     EXPECT_LT(balance.before(1, 2), 0.65);
-    for (int job = 0; job < 100; ++job)
+    // However long one thread lags.
+    for (int job = 0; job < 100000; ++job)
         balance.learn(seconds, 2);
     EXPECT_NEAR(balance.before(1, 2), 8.0 / 9, 1e-9);
     const std::vector<double> parts = PartsAfter(balance, {1.0, 1.0}, 40);
