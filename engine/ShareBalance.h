@@ -23,13 +23,15 @@ public:
     void learn(const double* seconds, std::size_t m) {
         if (std::any_of(seconds, seconds + m, [](double s) { return s <= 0; }))
             return;
-        double measuredSum = 0;
+        // Share k's part of the work is in proportion to speeds_[k].
+        double rates = 0;
         for (std::size_t k = 0; k < m; ++k)
-            measuredSum += (sums_[k + 1] - sums_[k]) / seconds[k];
+            rates += speeds_[k] / seconds[k];
+        const double whole = sums_[m];
         for (std::size_t k = 0; k < m; ++k) {
             // One job held up by something else, a page fault or a preempted thread, moves a
             // share by a bounded step.
-            const double measured = (sums_[k + 1] - sums_[k]) / seconds[k] / measuredSum * sums_[m];
+            const double measured = speeds_[k] / seconds[k] / rates * whole;
             const double target =
                 std::clamp(measured, speeds_[k] / kMostStep, speeds_[k] * kMostStep);
             speeds_[k] += kGain * (target - speeds_[k]);
