@@ -1,8 +1,6 @@
 #include "AnalysisTables.h"
 
-#include "core/Exception.h"
-
-#include <QSaveFile>
+#include "ResultFile.h"
 
 namespace {
 
@@ -73,11 +71,6 @@ QByteArray BranchTable(const std::vector<PictureAnalysis>& pictures) {
 }
 
 void WriteTable(const QString& fileName, const QByteArray& table) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(
-            QStringLiteral("Cannot create file %1: %2").arg(fileName, file.errorString()));
-    if (file.write(table) != table.size() || !file.commit())
-        throw Exception(
-            QStringLiteral("Cannot write file %1: %2").arg(fileName, file.errorString()));
+    WriteResultFile(fileName,
+                    [&](QIODevice& device) { return device.write(table) == table.size(); });
 }

@@ -30,6 +30,6 @@ PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph
 QByteArray StatsTable(const std::vector<PictureAnalysis>& pictures);
 QByteArray BranchTable(const std::vector<PictureAnalysis>& pictures);
 
-// Replaces `fileName` only once the whole table is written. Throws Exception
-// with the system's reason.
+// Replaces `fileName` ("-": standard output) only once the whole table is
+// written, as WriteResultFile does. Throws Exception with the system's reason.
 void WriteTable(const QString& fileName, const QByteArray& table);

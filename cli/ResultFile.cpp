@@ -2,13 +2,17 @@
 
 #include "core/Exception.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,16 +29,116 @@ const PictureFormat& Writable(const PictureFormat& format) {
     return format;
 }
 
-void WriteToStandardOutput(const std::function<bool(QIODevice&)>& write) {
-    QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ||
-        !write(out) || !out.flush())
-        throw Exception(
-            QStringLiteral("Cannot write to standard output: %1").arg(out.errorString()));
+QString Reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString SystemReason() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+// A buffered device over a file descriptor that keeps the errno of the
+// first failed write: QFile reports a refused large write as "Unknown
+// error", where the user needs "No space left on device". Files are
+// seekable, for TIFF's directory written after its pixels; pipes are not.
+class FileSink final : public QIODevice {
+public:
+    FileSink(int fd, bool seekable) : fd_(fd), seekable_(seekable) {
+        open((seekable ? QIODevice::ReadWrite : QIODevice::WriteOnly) | QIODevice::Unbuffered);
+    }
+
+    // Writes what is buffered; false, with Error() set, when the system refused.
+    bool Drain() {
+        for (std::size_t done = 0; done < used_ && error_ == 0;) {
+            const ssize_t written = seekable_ ? pwrite(fd_, buffer_.data() + done, used_ - done,
+                                                       static_cast<off_t>(bufferStart_ + done))
+                                              : ::write(fd_, buffer_.data() + done, used_ - done);
+            if (written < 0 && errno != EINTR)
+                error_ = errno;
+            else if (written > 0)
+                done += static_cast<std::size_t>(written);
+        }
+        used_ = 0;
+        return error_ == 0;
+    }
+
+    int Error() const { return error_; }
+
+    bool isSequential() const override { return !seekable_; }
+
+    qint64 size() const override {
+        struct stat status {};
+        const qint64 stored = seekable_ && fstat(fd_, &status) == 0 ? status.st_size : 0;
+        return std::max(stored, bufferStart_ + static_cast<qint64>(used_));
+    }
+
+    bool seek(qint64 position) override { return Drain() && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        if (!Drain())
+            return -1;
+        const ssize_t got = pread(fd_, data, static_cast<std::size_t>(size), pos());
+        return got < 0 ? -1 : got;
+    }
+
+    qint64 writeData(const char* data, qint64 size) override {
+        if (used_ == 0)
+            bufferStart_ = pos();
+        for (qint64 done = 0; done < size;) {
+            if (used_ == buffer_.size()) {
+                const qint64 next = bufferStart_ + static_cast<qint64>(used_);
+                if (!Drain())
+                    return -1;
+                bufferStart_ = next;
+            }
+            const std::size_t take = std::min<std::size_t>(buffer_.size() - used_,
+                                                           static_cast<std::size_t>(size - done));
+            std::memcpy(buffer_.data() + used_, data + done, take);
+            used_ += take;
+            done += static_cast<qint64>(take);
+        }
+        return error_ == 0 ? size : -1;
+    }
+
+private:
+    int fd_;
+    bool seekable_;
+    int error_ = 0;
+    std::array<char, 1 << 16> buffer_{};
+    std::size_t used_ = 0;
+    // Where the buffer's first byte goes in the file.
+    qint64 bufferStart_ = 0;
+};
+
+// The part files being written, for the signal handler: it may only read
+// atomics and call async-signal-safe functions such as unlink.
+std::array<std::atomic<const char*>, 1024> partFiles{};
+
+class RegisteredPart {
+public:
+    explicit RegisteredPart(const char* name) {
+        for (std::atomic<const char*>& slot : partFiles) {
+            const char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, name)) {
+                slot_ = &slot;
+                return;
+            }
+        }
+    }
+    ~RegisteredPart() {
+        if (slot_)
+            slot_->store(nullptr);
+    }
+    RegisteredPart(const RegisteredPart&) = delete;
+    RegisteredPart& operator=(const RegisteredPart&) = delete;
+
+private:
+    std::atomic<const char*>* slot_ = nullptr;
+};
+
+extern "C" void RemovePartFilesAndEnd(int signal) {
+    for (std::atomic<const char*>& slot : partFiles)
+        if (const char* name = slot.load())
+            unlink(name);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 // A new file beside `fileName`, created with the permissions a new file gets.
@@ -49,28 +153,97 @@ int CreateSibling(const QByteArray& fileName, QByteArray& siblingName) {
     }
 }
 
+// Writes to `fd`, which stays open; the system's errno when it refused.
+int WriteTo(int fd, bool seekable, const std::function<bool(QIODevice&)>& write) {
+    FileSink sink(fd, seekable);
+    const bool written = write(sink) && sink.Drain();
+    return written ? 0 : (sink.Error() != 0 ? sink.Error() : EIO);
+}
+
+void WriteIntoSpecialFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
+    const int fd = open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Exception(QStringLiteral("Cannot open file %1: %2").arg(fileName, Reason(errno)));
+    int error = 0;
+    try {
+        error = WriteTo(fd, false, write);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        throw Exception(QStringLiteral("Cannot write file %1: %2").arg(fileName, Reason(error)));
+}
+
 } // namespace
 
 // Written beside the target and renamed over it, so a failure leaves the old
 // file. Unlike QSaveFile it does not wait for the disk: a batch of results
 // is no database, and the wait would cost more than the skeletonizing.
+// Devices and pipes ("/dev/null", a FIFO) are written into, never replaced,
+// and a symlink's file is replaced, not the link.
 void WriteResultFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
-    if (fileName == QLatin1String("-"))
-        return WriteToStandardOutput(write);
-    const QByteArray target = QFile::encodeName(fileName);
+    if (fileName == QLatin1String("-")) {
+        if (const int error = WriteTo(STDOUT_FILENO, false, write))
+            throw Exception(
+                QStringLiteral("Cannot write to standard output: %1").arg(Reason(error)));
+        return;
+    }
+    QByteArray target = QFile::encodeName(fileName);
+    struct stat status {};
+    if (stat(target.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        return WriteIntoSpecialFile(fileName, write);
+    if (const QFileInfo info(fileName); info.isSymLink())
+        target = QFile::encodeName(info.canonicalFilePath());
     QByteArray part;
     const int fd = CreateSibling(target, part);
     if (fd < 0)
-        throw Exception(QStringLiteral("Cannot create file %1: %2").arg(fileName, SystemReason()));
-    QFile file;
-    file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    const bool written = write(file) && file.flush();
-    const QString reason = file.errorString();
-    file.close();
-    if (!written || std::rename(part.constData(), target.constData()) != 0) {
-        const QString why = written ? SystemReason() : reason;
+        throw Exception(QStringLiteral("Cannot create file %1: %2").arg(fileName, Reason(errno)));
+    const RegisteredPart registered(part.constData());
+    int error = 0;
+    try {
+        error = WriteTo(fd, true, write);
+    } catch (...) {
+        close(fd);
         unlink(part.constData());
-        throw Exception(QStringLiteral("Cannot write file %1: %2").arg(fileName, why));
+        throw;
+    }
+    // Some file systems report a failed write only when the file is closed.
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(part.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        unlink(part.constData());
+        throw Exception(QStringLiteral("Cannot write file %1: %2").arg(fileName, Reason(error)));
+    }
+}
+
+void PrepareDestination(const QString& fileName) {
+    if (fileName == QLatin1String("-"))
+        return;
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        throw Exception(QStringLiteral("%1 is a folder; give a file name").arg(fileName));
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Exception(QStringLiteral("Cannot create folder %1").arg(info.path()));
+    if (access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        throw Exception(QStringLiteral("Cannot create file %1: %2").arg(fileName, Reason(errno)));
+}
+
+void RemovePartFilesOnTermination() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = RemovePartFilesAndEnd;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
     }
 }
 

@@ -29,3 +29,8 @@ ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style
                                   maskRow);
     };
 }
+
+void CheckResultSize(const PictureFormat& format, ResultStyle style, int width, int height) {
+    if (format.id == PictureFormat::Id::Bmp)
+        CheckBmpSize(width, height, style == ResultStyle::Mask ? 1 : 32);
+}

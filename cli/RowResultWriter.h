@@ -15,3 +15,7 @@ using ResultWriter = std::function<bool(QIODevice&)>;
 // the writer.
 ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
                              const PictureFormat& format);
+
+// Throws Exception when a result of width x height in `style` cannot be
+// written as `format`, so that a picture is refused before its thinning.
+void CheckResultSize(const PictureFormat& format, ResultStyle style, int width, int height);

@@ -49,14 +49,16 @@ QByteArray Headers(int width, int height, int bitCount, quint32 pixelBytes, int 
     return bytes;
 }
 
+} // namespace
+
 // The file header keeps the total size in 32 bits.
-void CheckFileSize(int width, int height, qint64 fileBytes) {
-    if (fileBytes > std::numeric_limits<quint32>::max())
+void CheckBmpSize(int width, int height, int bitCount) {
+    const qint64 rowBytes = (qint64(width) * bitCount + 31) / 32 * 4;
+    const qint64 colourTable = bitCount <= 8 ? 4 << bitCount : 0;
+    if (HeadersSize + colourTable + rowBytes * height > std::numeric_limits<quint32>::max())
         throw Exception(
             QStringLiteral("Bitmap too large to save as BMP (%1x%2)").arg(width).arg(height));
 }
-
-} // namespace
 
 bool WriteBmpRows(int width, int height, QIODevice& device,
                   const std::function<void(int, QRgb*)>& fillRow) {
@@ -64,7 +66,7 @@ bool WriteBmpRows(int width, int height, QIODevice& device,
         return true;
     const qint64 rowBytes = qint64(width) * 4;
     const qint64 pixelBytes = rowBytes * height;
-    CheckFileSize(width, height, HeadersSize + pixelBytes);
+    CheckBmpSize(width, height, 32);
     if (device.write(Headers(width, height, 32, static_cast<quint32>(pixelBytes))) != HeadersSize)
         return false;
     std::vector<QRgb> pixels(static_cast<std::size_t>(width));
@@ -87,7 +89,7 @@ bool WriteMonoBmpRows(int width, int height, int dotsPerMetre, QIODevice& device
         return true;
     const qint64 rowBytes = (qint64(width) + 31) / 32 * 4;
     const qint64 pixelBytes = rowBytes * height;
-    CheckFileSize(width, height, HeadersSize + 8 + pixelBytes);
+    CheckBmpSize(width, height, 1);
     // Black, then white, each as B, G, R and a zero byte.
     const QByteArray headers =
         Headers(width, height, 1, static_cast<quint32>(pixelBytes), dotsPerMetre, 2) +

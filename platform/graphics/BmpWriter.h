@@ -4,6 +4,10 @@
 #include <QRgb>
 #include <functional>
 
+// Throws Exception when a BMP of width x height pixels of `bitCount` bits
+// would be larger than its header can say; the writers below check it too.
+void CheckBmpSize(int width, int height, int bitCount);
+
 // Writes width x height pixels that `fillRow` gives a row at a time (row y
 // as 0xAARRGGBB; the alpha is not written), bottom row first, as an
 // uncompressed 32-bit BMP: file header, BITMAPINFOHEADER, no colour table,
