@@ -16,7 +16,11 @@ class JobQueue {
 public:
     JobQueue(const std::vector<Job>& jobs, const SkeletonizeOptions& options,
              ProgressReport& report)
-        : jobs_(jobs), options_(options), report_(report), analyses_(jobs.size()) {}
+        : jobs_(jobs), options_(options), report_(report), claims_(jobs), analyses_(jobs.size()) {
+        for (const Job& job : jobs)
+            if (job.error.isEmpty())
+                claims_.Claim(job.output, job.input);
+    }
 
     // Takes jobs until none are left.
     void Run() {
@@ -37,7 +41,7 @@ private:
             return Fail(job, job.error);
         report_.Started(job.input);
         try {
-            SkeletonizeResult result = SkeletonizeFile(job.input, job.output, options_);
+            SkeletonizeResult result = SkeletonizeFile(job.input, job.output, options_, &claims_);
             for (const QString& warning : result.warnings)
                 report_.Warned(job.input, warning);
             pixels_ += result.pixels;
@@ -59,6 +63,9 @@ private:
     const std::vector<Job>& jobs_;
     const SkeletonizeOptions& options_;
     ProgressReport& report_;
+    // Results of pages after the first are claimed as they come, against
+    // the inputs and every planned result.
+    ResultClaims claims_;
     std::atomic<std::size_t> next_ = 0;
     std::atomic<int> succeeded_ = 0;
     std::atomic<int> failed_ = 0;

@@ -152,13 +152,15 @@ Options ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("n"));
     const QCommandLineOption statsOption(
         QStringLiteral("stats"),
-        QStringLiteral("Write a CSV table with a row of figures per picture: components, end "
-                       "points, junctions, branches, cycles and total length."),
+        QStringLiteral(
+            "Write a CSV table with a row of figures per picture: components, end "
+            "points, junctions, branches, cycles and total length; '-' for standard output."),
         QStringLiteral("file.csv"));
     const QCommandLineOption branchesOption(
         QStringLiteral("branches"),
-        QStringLiteral("Write a CSV table with a row per branch and cycle: its picture, piece, "
-                       "the kinds and places of its two ends, and its length."),
+        QStringLiteral(
+            "Write a CSV table with a row per branch and cycle: its picture, piece, "
+            "the kinds and places of its two ends, and its length; '-' for standard output."),
         QStringLiteral("file.csv"));
     const QCommandLineOption pruneOption(
         QStringLiteral("prune"),
@@ -202,6 +204,12 @@ Options ParseCommandLine(const QStringList& arguments) {
         throw UsageError(QStringLiteral("no file given for --stats"));
     if (parser.isSet(branchesOption) && options.branches.isEmpty())
         throw UsageError(QStringLiteral("no file given for --branches"));
+    const QString standardStream = QStringLiteral("-");
+    if (int(options.output == standardStream) + int(options.stats == standardStream) +
+            int(options.branches == standardStream) >
+        1)
+        throw UsageError(
+            QStringLiteral("only one of -o, --stats and --branches can be standard output ('-')"));
     options.picture.measure = !options.stats.isEmpty() || !options.branches.isEmpty();
     options.picture.listBranches = !options.branches.isEmpty();
     if (parser.isSet(pruneOption))

@@ -1,22 +1,17 @@
 #include "OutputPlan.h"
 
+#include "ResultClaims.h"
 #include "UsageError.h"
 #include "graphics/PictureFormat.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <algorithm>
 
 namespace {
 
 const QString StandardStream = QStringLiteral("-");
-
-QString Normalized(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 bool IsFolder(const QString& input) {
     return input != StandardStream && QFileInfo(input).isDir();
@@ -36,8 +31,11 @@ QDir OutputFolder(const QString& output) {
     return QDir(output);
 }
 
-// Found by their extension: a folder holds much besides pictures.
-QStringList PicturesIn(const QString& folder) {
+// Found by their extension: a folder holds much besides pictures. Nothing
+// in `results` (a canonical folder) below `folder` is taken, so that a run
+// whose results go below its inputs reads the same pictures when repeated.
+QStringList PicturesIn(const QString& folder, const QString& results) {
+    const bool skipResults = QFileInfo(folder).canonicalFilePath() != results;
     QStringList patterns;
     for (const PictureFormat& format : PictureFormats())
         for (const char* extension : format.extensions)
@@ -45,8 +43,13 @@ QStringList PicturesIn(const QString& folder) {
     QDirIterator it(folder, patterns, QDir::Files | QDir::Readable,
                     QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     QStringList pictures;
-    while (it.hasNext())
-        pictures << it.next();
+    while (it.hasNext()) {
+        const QString picture = it.next();
+        const QString canonical = QFileInfo(QFileInfo(picture).absolutePath()).canonicalFilePath();
+        if (!skipResults ||
+            (canonical != results && !canonical.startsWith(results + QLatin1Char('/'))))
+            pictures << picture;
+    }
     pictures.sort();
     return pictures;
 }
@@ -69,23 +72,10 @@ Job JobInFolder(const QString& input, const QString& relative, const QDir& folde
 }
 
 void RefuseCollisions(std::vector<Job>& jobs) {
-    QSet<QString> inputPaths;
-    for (const Job& job : jobs)
-        if (job.input != StandardStream)
-            inputPaths.insert(Normalized(job.input));
-    QHash<QString, QString> firstInputFor;
-    for (Job& job : jobs) {
-        if (!job.error.isEmpty() || job.output == StandardStream)
-            continue;
-        const QString target = Normalized(job.output);
-        if (inputPaths.contains(target))
-            job.error = QStringLiteral("result %1 would overwrite an input").arg(job.output);
-        else if (firstInputFor.contains(target))
-            job.error = QStringLiteral("result %1 is already taken by %2")
-                            .arg(job.output, firstInputFor.value(target));
-        else
-            firstInputFor.insert(target, job.input);
-    }
+    ResultClaims claims(jobs);
+    for (Job& job : jobs)
+        if (job.error.isEmpty())
+            job.error = claims.Claim(job.output, job.input);
 }
 
 } // namespace
@@ -113,7 +103,8 @@ std::vector<Job> PlanOutputs(const OutputRequest& request) {
                      QStringLiteral("Is a folder; use -r to skeletonize the pictures in it")});
             } else {
                 const QDir root(QFileInfo(input).absoluteFilePath());
-                for (const QString& picture : PicturesIn(input))
+                for (const QString& picture :
+                     PicturesIn(input, QFileInfo(folder.path()).canonicalFilePath()))
                     jobs.push_back(JobInFolder(
                         picture, root.relativeFilePath(QFileInfo(picture).absoluteFilePath()),
                         folder, request.extension));

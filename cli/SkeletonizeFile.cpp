@@ -1,6 +1,7 @@
 #include "SkeletonizeFile.h"
 
 #include "GuiPictures.h"
+#include "ResultClaims.h"
 #include "ResultFile.h"
 #include "RowResultWriter.h"
 #include "ShapeRows.h"
@@ -72,7 +73,11 @@ ResultWriter PageResultWriter(const skel::BinaryGrid& grid, ResultStyle style,
 // `pages` are those of a picture read whole.
 void FinishPage(Shapes shapes, int page, const QString& input, const QString& output,
                 const SkeletonizeOptions& options, const PictureFormat& format, WholePages* pages,
-                SkeletonizeResult& result) {
+                ResultClaims& claims, SkeletonizeResult& result) {
+    const QString pageOutput = PageOutput(output, page);
+    if (const QString refusal = claims.Claim(pageOutput, input); !refusal.isEmpty())
+        throw Exception(page == 1 ? refusal : QStringLiteral("page %1: %2").arg(page).arg(refusal));
+    CheckResultSize(format, options.style, shapes.grid.width(), shapes.grid.height());
     if (shapes.pixels == 0)
         result.warnings << NoShapeWarning(page, options);
     result.pixels += qint64(shapes.grid.width()) * shapes.grid.height();
@@ -86,7 +91,6 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         if (options.prune > 0)
             grid = std::move(analysis.minimal);
     }
-    const QString pageOutput = PageOutput(output, page);
     WriteResultFile(pageOutput, PageResultWriter(grid, options.style, format, pages));
     result.outputs << pageOutput;
 }
@@ -113,8 +117,11 @@ QString PageOutput(const QString& output, int page) {
 }
 
 SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
-                                  const SkeletonizeOptions& options) {
+                                  const SkeletonizeOptions& options, ResultClaims* claims) {
     const PictureFormat& format = ResultFormat(output, options.format);
+    std::optional<ResultClaims> ownClaims;
+    if (!claims)
+        claims = &ownClaims.emplace(std::vector<Job>{{input, output, {}}});
     const std::unique_ptr<QIODevice> device = OpenInput(input);
     SkeletonizeResult result;
     // Only the overlay needs the picture itself; the others need its shapes.
@@ -124,7 +131,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                     OpenPicturePages(*device, OpenTiffRows)) {
                 for (int page = 1; page <= pages->Count(); ++page) {
                     FinishPage(ReadShapeRows(*pages, page - 1, options.shapes), page, input, output,
-                               options, format, nullptr, result);
+                               options, format, nullptr, *claims, result);
                     if (OnlyFirstPage(output, page < pages->Count(), result))
                         break;
                 }
@@ -145,7 +152,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                 break;
             }
             FinishPage(std::move(*shapes), page, input, output, options, format, pages.get(),
-                       result);
+                       *claims, result);
         } catch (const std::bad_alloc&) {
             throw Exception(QStringLiteral("Out of memory"));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisTables.h"
+#include "ResultClaims.h"
 #include "ResultStyle.h"
 #include "ShapeSelection.h"
 
@@ -45,8 +46,11 @@ QString PageOutput(const QString& output, int page);
 // Reads `input` ("-": standard input), recognising its format from the
 // content, skeletonizes every page and writes each result to its
 // PageOutput(`output`) ("-": standard output, the first page only),
-// replacing an existing file only once the new one is complete. Throws
-// Exception with a one-line message; the pages before a failure stay
-// written. Safe to call from several threads.
+// replacing an existing file only once the new one is complete. Each page's
+// result is claimed in `claims` first (by default, kept off the input only)
+// and a page whose result is refused fails the picture. Throws Exception
+// with a one-line message; the pages before a failure stay written. Safe to
+// call from several threads.
 SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
-                                  const SkeletonizeOptions& options = {});
+                                  const SkeletonizeOptions& options = {},
+                                  ResultClaims* claims = nullptr);

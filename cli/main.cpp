@@ -4,6 +4,7 @@
 #include "GuiPictures.h"
 #include "OutputPlan.h"
 #include "ProgressReport.h"
+#include "ResultFile.h"
 #include "UsageError.h"
 #include "core/Exception.h"
 #include "graphics/PictureFormat.h"
@@ -95,6 +96,24 @@ bool WriteTables(const Options& options, const BatchResult& result) {
     return written;
 }
 
+// Every folder a result or table goes in, so that a mistyped path fails
+// before any picture is read. A result's folder that cannot take it fails
+// only its own picture.
+void PrepareDestinations(const Options& options, std::vector<Job>& jobs) {
+    for (const QString& table : {options.stats, options.branches})
+        if (!table.isEmpty())
+            PrepareDestination(table);
+    for (Job& job : jobs) {
+        if (!job.error.isEmpty())
+            continue;
+        try {
+            PrepareDestination(job.output);
+        } catch (const Exception& e) {
+            job.error = e.Message();
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,10 +129,19 @@ int main(int argc, char** argv) {
                                       ? QStringLiteral("bmp")
                                       : options.picture.format.toLower();
         jobs = PlanOutputs({options.inputs, options.output, options.recursive, extension});
+        if (options.output == QLatin1String("-") && isatty(STDOUT_FILENO))
+            throw UsageError(QStringLiteral("will not write a picture to a terminal; redirect "
+                                            "standard output to a file or a pipe"));
     } catch (const UsageError& e) {
         std::fprintf(stderr, "skeletonize: %s\nTry 'skeletonize --help' for more information.\n",
                      e.what());
         return 2;
+    }
+    try {
+        PrepareDestinations(options, jobs);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "skeletonize: %s\n", e.what());
+        return 1;
     }
     std::unique_ptr<QCoreApplication> app;
     try {
@@ -127,10 +155,14 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     messages = TakeStandardError();
+    RemovePartFilesOnTermination();
     ProgressReport report(messages, static_cast<int>(jobs.size()), TerminalColumns(messages));
     const BatchResult result = RunBatch(jobs, options.picture, options.jobs, report);
-    // Standard output may be carrying the result itself.
-    std::FILE* summary = options.output == QLatin1String("-") ? messages : stdout;
+    // Standard output may be carrying a result or a table.
+    const bool carrying = options.output == QLatin1String("-") ||
+                          options.stats == QLatin1String("-") ||
+                          options.branches == QLatin1String("-");
+    std::FILE* summary = carrying ? messages : stdout;
     std::fprintf(summary, "%d %s, %.1f megapixels, %.2f s", result.succeeded,
                  result.succeeded == 1 ? "picture" : "pictures",
                  static_cast<double>(result.pixels) / 1e6,

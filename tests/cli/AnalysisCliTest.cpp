@@ -241,11 +241,12 @@ TEST_F(AnalysisCli, MistakesAreReported) {
         EXPECT_FALSE(QFile::exists(Path("out.bmp")));
     }
 
-    const QString unwritable = Path("no-such-folder/stats.csv");
+    // Found before any picture is read, so nothing is written.
+    const QString unwritable = picture + "/stats.csv";
     const Outcome run = Skeletonize({picture, "-o", Path("out.bmp"), "--stats", unwritable});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("Cannot create file " + unwritable)) << run.err.toStdString();
-    EXPECT_TRUE(QFile::exists(Path("out.bmp")));
+    EXPECT_TRUE(run.err.contains("Cannot create folder " + picture)) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("out.bmp")));
 }
 
 } // namespace

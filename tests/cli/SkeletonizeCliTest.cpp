@@ -6,12 +6,16 @@
 #include "widgets/TImage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +29,10 @@ struct Outcome {
 // Runs the program as on a machine without a display.
 // `input` is given on standard input; standard output goes to `outputFile`
 // when one is named.
+// `fileSizeLimit`, when not negative, is the most bytes a file may take, as
+// on a full disk.
 Outcome RunSkeletonize(const QStringList& arguments, const QByteArray& input = {},
-                       const QString& outputFile = {}) {
+                       const QString& outputFile = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(QString::fromLatin1(name));
@@ -34,6 +40,12 @@ Outcome RunSkeletonize(const QStringList& arguments, const QByteArray& input = {
     process.setProcessEnvironment(environment);
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
+    process.setChildProcessModifier([fileSizeLimit] {
+        // Writes past the limit then fail with EFBIG instead of killing.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
     process.start(QStringLiteral(SKELETONIZE_PATH), arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -47,6 +59,16 @@ Outcome RunSkeletonize(const QStringList& arguments, const QByteArray& input = {
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a write that did not finish would leave behind.
+QStringList PartFiles(const QString& folder) {
+    QStringList parts;
+    QDirIterator it(folder, {QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        parts << it.next();
+    return parts;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -365,6 +387,127 @@ TEST_F(SkeletonizeCli, ResultsThatWouldCollideAreRefusedForTheLaterInput) {
     EXPECT_EQ(ReadFile(input), ReadFile(Save("input-again.bmp", Strokes(2), "bmp")));
 }
 
+TEST_F(SkeletonizeCli, AFullDiskFailsTheRunAndKeepsEveryOldFile) {
+    const QString picture = Save("picture.bmp", Strokes(), "bmp");
+    const struct {
+        QStringList arguments;
+        const char* file;
+    } rows[] = {
+        {{"-o", "/dev/null", "--stats", Path("s.csv")}, "s.csv"},
+        {{"-o", "/dev/null", "--branches", Path("s.csv")}, "s.csv"},
+        {{"-o", Path("r.bmp")}, "r.bmp"},
+        {{"-o", Path("r.png")}, "r.png"},
+        {{"-o", Path("r.tif")}, "r.tif"},
+        {{"-o", Path("r.bmp"), "--style", "mask"}, "r.bmp"},
+        {{"-o", Path("r.png"), "--style", "overlay"}, "r.png"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        WriteFile(Path(row.file), "old");
+
+        const Outcome run = RunSkeletonize(QStringList{picture} + row.arguments, {}, {}, 0);
+
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("Cannot write file " + Path(row.file) + ": File too large"))
+            << run.err.toStdString();
+        EXPECT_EQ(ReadFile(Path(row.file)), "old");
+        EXPECT_EQ(PartFiles(Path("")), QStringList());
+    }
+}
+
+// A result replaced by renaming must never take the place of a device.
+TEST_F(SkeletonizeCli, DevicesAreWrittenIntoNotReplaced) {
+    const QString picture = Save("picture.bmp", Strokes(), "bmp");
+    for (const char* format : {"bmp", "png", "tif"}) {
+        SCOPED_TRACE(format);
+        const Outcome run = RunSkeletonize(
+            {picture, "-o", "/dev/null", "--format", format, "--stats", "/dev/null"});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo("/dev/null").isFile());
+    }
+}
+
+TEST_F(SkeletonizeCli, NoResultReplacesAnInputHoweverItIsNamed) {
+    QDir().mkpath(Path("real"));
+    const QString picture = Save("real/a.bmp", Strokes(), "bmp");
+    const QByteArray original = ReadFile(picture);
+    ASSERT_TRUE(QFile::link(Path("real"), Path("alias")));
+    ASSERT_EQ(::link(QFile::encodeName(picture).constData(),
+                     QFile::encodeName(Path("hard.bmp")).constData()),
+              0);
+    for (const char* output : {"alias/a.bmp", "hard.bmp", "alias/../real/a.bmp"}) {
+        SCOPED_TRACE(output);
+        const Outcome run = RunSkeletonize({picture, "-o", Path(output)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("would overwrite an input")) << run.err.toStdString();
+        EXPECT_EQ(ReadFile(picture), original);
+    }
+}
+
+TEST_F(SkeletonizeCli, EveryPageOfATiffIsKeptOffInputsAndOtherResults) {
+    const QImage grey = Strokes().convertToFormat(QImage::Format_Grayscale8);
+    TiffPage page{.width = grey.width(), .height = grey.height()};
+    for (int y = 0; y < grey.height(); ++y)
+        page.samples.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+    QDir().mkpath(Path("in"));
+    WriteFile(Path("in/a.tif"), BuildTiff({page, page}));
+    const QString secondPageName = Save("in/a-p2.bmp", Strokes(1), "bmp");
+    const QByteArray secondPageInput = ReadFile(secondPageName);
+
+    const Outcome beside = RunSkeletonize({Path("in"), "-r", "-o", Path("in")});
+
+    EXPECT_EQ(beside.exitCode, 1);
+    EXPECT_TRUE(beside.err.contains(Path("in/a.tif") + ": page 2: result " + Path("in/a-p2.bmp") +
+                                    " would overwrite an input"))
+        << beside.err.toStdString();
+    EXPECT_EQ(ReadFile(secondPageName), secondPageInput);
+
+    const Outcome together = RunSkeletonize({Path("in/a.tif"), secondPageName, "-o", Path("out")});
+
+    EXPECT_EQ(together.exitCode, 1);
+    EXPECT_TRUE(together.err.contains(Path("in/a.tif") + ": page 2: result " +
+                                      Path("out/a-p2.bmp") + " is already taken by " +
+                                      secondPageName))
+        << together.err.toStdString();
+    EXPECT_EQ(ReadFile(Path("out/a-p2.bmp")), WindowResult(secondPageName));
+}
+
+TEST_F(SkeletonizeCli, AFolderRunAgainSkipsItsOwnResults) {
+    QDir().mkpath(Path("scans"));
+    const QString picture = Save("scans/a.png", Strokes(), "png");
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome outcome = RunSkeletonize({Path("scans"), "-r", "-o", Path("scans/skel")});
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.startsWith("1 picture,")) << outcome.out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("scans/skel/skel")));
+    EXPECT_EQ(ReadFile(Path("scans/skel/a.bmp")), WindowResult(Save("a.bmp", Strokes(), "bmp")));
+}
+
+TEST_F(SkeletonizeCli, DestinationsAreCheckedBeforeAnyPictureIsRead) {
+    const QString picture = Save("picture.bmp", Strokes(), "bmp");
+    WriteFile(Path("file"), "not a folder");
+
+    const Outcome table =
+        RunSkeletonize({picture, "-o", Path("r.bmp"), "--stats", Path("file/s.csv")});
+    EXPECT_FALSE(QFileInfo::exists(Path("r.bmp")));
+    const Outcome created = RunSkeletonize({picture, "-o", Path("new/folder/r.bmp")});
+    const Outcome toStandardOutput = RunSkeletonize({picture, "-o", Path("r.bmp"), "--stats", "-"});
+
+    EXPECT_EQ(table.exitCode, 1);
+    EXPECT_TRUE(table.err.contains("Cannot create folder " + Path("file")))
+        << table.err.toStdString();
+    EXPECT_EQ(created.exitCode, 0) << created.err.toStdString();
+    EXPECT_EQ(ReadFile(Path("new/folder/r.bmp")), WindowResult(picture));
+    EXPECT_EQ(toStandardOutput.exitCode, 0) << toStandardOutput.err.toStdString();
+    EXPECT_TRUE(toStandardOutput.out.startsWith("picture,components,"))
+        << toStandardOutput.out.toStdString();
+    EXPECT_TRUE(toStandardOutput.err.contains("1 picture,")) << toStandardOutput.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("-")));
+}
+
 TEST_F(SkeletonizeCli, OutputNamesAFileOnlyForOneInputAndNoFolder) {
     const QString picture = Save("picture.bmp", Strokes(), "bmp");
     QDir().mkpath(Path("existing"));
@@ -409,6 +552,9 @@ TEST_F(SkeletonizeCli, ArgumentMistakesExitWithTwoAndWriteNothing) {
         {{picture, "-o", Path("out"), "--format", "xyz"}, "Unknown result format 'xyz'"},
         {{picture, picture, "-o", "-"}, "standard output takes one picture"},
         {{"-", "-", "-o", Path("out")}, "standard input can be read only once"},
+        {{picture, "-o", "-", "--stats", "-"}, "only one of -o, --stats and --branches"},
+        {{picture, "-o", Path("out"), "--stats", "-", "--branches", "-"},
+         "only one of -o, --stats and --branches"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
