@@ -38,7 +38,8 @@ def thin(image, *, return_passes=False):
     image : array_like, 2-D
         The picture, rows first. Any bool, integer or floating-point dtype, in any memory
         layout (C or Fortran order, strided views); a nonzero element (NaN included) is part
-        of a shape. Elements outside the picture count as background.
+        of a shape. Elements outside the picture count as background, and so do the masked
+        elements of a `numpy.ma.MaskedArray`.
     return_passes : bool, optional
         Also return how many elements each thinning pass removed.
 
@@ -83,8 +84,13 @@ def thin(image, *, return_passes=False):
 
 
 def _picture(function: str, image: npt.ArrayLike, stack_hint: str) -> np.ndarray:
-    """The array the engine reads: 2-D, of a native bool, integer or float dtype it can test."""
-    array = np.asarray(image)
+    """The array the engine reads: 2-D, of a native bool, integer or float dtype it can test.
+
+    Masked elements are background: a mask says the data there is not to be trusted, and
+    dropping it silently would thin what the caller excluded.
+    """
+    mask = np.ma.getmask(image) if isinstance(image, np.ma.MaskedArray) else np.ma.nomask
+    array = np.asarray(np.ma.getdata(image))
     if array.ndim != 2:
         raise ValueError(
             f"{function} expects a 2-D picture (rows, columns), got an array of shape"
@@ -94,7 +100,9 @@ def _picture(function: str, image: npt.ArrayLike, stack_hint: str) -> np.ndarray
         raise TypeError(
             f"{function} expects a bool, integer or floating-point array, got dtype {array.dtype}"
         )
-    if array.dtype.itemsize not in (1, 2, 4, 8):  # long double: no native width to test bits in
+    if mask is not np.ma.nomask:
+        array = (array != 0) & ~mask
+    elif array.dtype.itemsize not in (1, 2, 4, 8):  # long double: no native width to test bits in
         array = array != 0
     elif not array.dtype.isnative:
         array = array.astype(array.dtype.newbyteorder("="))

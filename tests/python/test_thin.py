@@ -107,6 +107,16 @@ def test_every_dtype_and_layout_thins_like_its_bool_mask(dtype, layout):
     np.testing.assert_array_equal(skeletonizer.thin(layout(values)), expected)
 
 
+@pytest.mark.parametrize("function", [skeletonizer.thin, lambda a: skeletonizer.analyze(a)[0]])
+def test_masked_elements_are_background(function):
+    bar = grid(["#########"] * 3)
+    # Every element is 255; only the mask leaves the bar.
+    masked = np.ma.masked_array(np.full(bar.shape, 255, np.uint8), mask=~bar)
+    unmasked = np.where(bar, 255, 0).astype(np.uint8)
+    np.testing.assert_equal(function(masked), function(unmasked))
+    assert np.ma.getmask(masked).any(), "the input keeps its mask"
+
+
 def test_nested_lists_are_converted():
     np.testing.assert_array_equal(skeletonizer.thin([[0, 1, 1], [0, 1, 1]]), [[0, 0, 0], [0, 0, 0]])
 
