@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ZeroedWords.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace skel {
 
@@ -45,7 +46,7 @@ private:
     int height_;
     int wordsPerRow_;
     std::size_t stride_;
-    std::vector<Word> words_;
+    ZeroedWords words_;
 };
 
 } // namespace skel

@@ -144,9 +144,43 @@ QList<QRgb> Colors(TIFF* tiff, QImage::Format format) {
     return colors;
 }
 
+// The fewest bytes that can hold `raw` bytes of samples in `compression`,
+// from the best case of each coding; 0 where we know no bound.
+quint64 FewestStoredBytes(uint16_t compression, quint64 raw, quint64 rows) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return raw;
+    case COMPRESSION_PACKBITS: // 2 bytes repeat one up to 128 times
+        return raw / 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: // at most 258 bytes from a code of 2 bits
+        return raw / 1032;
+    case COMPRESSION_LZW: // a 12-bit code stands for at most 4096 bytes
+        return raw / 4096;
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: // a bit for a row like the one above
+        return rows / 8;
+    default:
+        return 0;
+    }
+}
+
+// A header may promise far more pixels than its file holds; refused before
+// rows of that width are allocated.
+void CheckStoredSize(TIFF* tiff, quint64 width, quint64 height, quint64 fileBytes) {
+    const quint64 raw = quint64(TIFFScanlineSize64(tiff)) * height;
+    const quint64 fewest = FewestStoredBytes(Tag<uint16_t>(tiff, TIFFTAG_COMPRESSION), raw, height);
+    if (fewest > fileBytes)
+        throw Exception(QStringLiteral("TIFF image is not valid: its header says %1x%2 pixels, "
+                                       "more than a file of %3 bytes can hold")
+                            .arg(width)
+                            .arg(height)
+                            .arg(fileBytes));
+}
+
 // The layout of the current page, or one with Format_Invalid for a page
 // read whole.
-PageLayout Layout(TIFF* tiff) {
+PageLayout Layout(TIFF* tiff, quint64 fileBytes) {
     PageLayout layout;
     const auto width = Tag<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH);
     const auto height = Tag<uint32_t>(tiff, TIFFTAG_IMAGELENGTH);
@@ -164,6 +198,7 @@ PageLayout Layout(TIFF* tiff) {
     char message[1024];
     if ((layout.viaRgba && !TIFFRGBAImageOK(tiff, message)) || TIFFScanlineSize64(tiff) == 0)
         return layout;
+    CheckStoredSize(tiff, width, height, fileBytes);
     if (TIFFIsTiled(tiff)) {
         layout.tileWidth = Tag<uint32_t>(tiff, TIFFTAG_TILEWIDTH);
         layout.tileLength = Tag<uint32_t>(tiff, TIFFTAG_TILELENGTH);
@@ -309,10 +344,10 @@ private:
 };
 
 // The layout of every page Qt's reader counts, or none if one is read whole.
-std::vector<PageLayout> Layouts(TIFF* tiff) {
+std::vector<PageLayout> Layouts(TIFF* tiff, quint64 fileBytes) {
     std::vector<PageLayout> layouts;
     do {
-        layouts.push_back(Layout(tiff));
+        layouts.push_back(Layout(tiff, fileBytes));
         if (layouts.back().format == QImage::Format_Invalid)
             return {};
     } while (TIFFReadDirectory(tiff));
@@ -330,7 +365,7 @@ std::unique_ptr<PicturePages> OpenTiffPages(QIODevice& device) {
     }
     std::vector<PageLayout> layouts;
     try {
-        layouts = Layouts(tiff);
+        layouts = Layouts(tiff, static_cast<quint64>(std::max<qint64>(0, device.size() - start)));
     } catch (...) {
         TIFFClose(tiff);
         throw;

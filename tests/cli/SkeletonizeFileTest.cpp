@@ -427,7 +427,10 @@ TEST_F(SkeletonizeFileTest, FailuresSayWhatIsWrongAndWriteNothing) {
         // Read a row at a time, a picture may be larger than a bitmap can be;
         // this one ends in its header.
         {"huge.png", PngHeaderOnly(100000, 100000), "PNG image is not valid"},
-        {"truncated.tif", tiff.left(tiff.size() - 200), "TIFF image is not valid"},
+        // Found from the file's size, before rows of the page's width are made.
+        {"truncated.tif", tiff.left(tiff.size() - 200),
+         "TIFF image is not valid: its header says 48x32 pixels, more than a file of 1458 bytes "
+         "can hold"},
         {"bad-frame.gif", gif, "GIF image is not valid"},
         {"zero.bmp",
          ByteWriter()
