@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -94,6 +95,15 @@ double ParsePrune(const QString& text) {
     return length;
 }
 
+qint64 ParseLimit(const QString& text, const QString& option, qint64 most) {
+    bool ok = false;
+    const qint64 limit = text.toLongLong(&ok);
+    if (!ok || limit < 1 || limit > most)
+        throw UsageError(
+            QStringLiteral("invalid %1 '%2': give 1 to %3").arg(option, text).arg(most));
+    return limit;
+}
+
 // The usage line names the program after the application object's first
 // argument; the program makes one only when metafiles need fonts.
 [[noreturn]] void ShowHelp(QCommandLineParser& parser, const QString& program) {
@@ -166,9 +176,21 @@ Options ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("prune"),
         QStringLiteral("Remove spurs shorter than L pixels before drawing and measuring."),
         QStringLiteral("L"));
+    const PictureLimits defaults;
+    const QCommandLineOption maxPixelsOption(
+        QStringLiteral("max-pixels"),
+        QStringLiteral("Refuse a picture of more pixels than this before reading it (default: "
+                       "%1).")
+            .arg(defaults.maxPixels),
+        QStringLiteral("n"));
+    const QCommandLineOption maxPagesOption(
+        QStringLiteral("max-pages"),
+        QStringLiteral("Refuse a picture of more pages than this (default: %1).")
+            .arg(defaults.maxPages),
+        QStringLiteral("n"));
     parser.addOptions({outputOption, recursiveOption, thresholdOption, invertOption, styleOption,
                        formatOption, jobsOption, threadsOption, statsOption, branchesOption,
-                       pruneOption});
+                       pruneOption, maxPixelsOption, maxPagesOption});
     parser.addPositionalArgument(QStringLiteral("pictures"),
                                  QStringLiteral("Pictures to read, folders with -r, '-' for "
                                                 "standard input."),
@@ -212,6 +234,14 @@ Options ParseCommandLine(const QStringList& arguments) {
             QStringLiteral("only one of -o, --stats and --branches can be standard output ('-')"));
     options.picture.measure = !options.stats.isEmpty() || !options.branches.isEmpty();
     options.picture.listBranches = !options.branches.isEmpty();
+    if (parser.isSet(maxPixelsOption))
+        options.picture.limits.maxPixels =
+            ParseLimit(parser.value(maxPixelsOption), QStringLiteral("pixel limit"),
+                       std::numeric_limits<qint64>::max());
+    if (parser.isSet(maxPagesOption))
+        options.picture.limits.maxPages =
+            static_cast<int>(ParseLimit(parser.value(maxPagesOption), QStringLiteral("page limit"),
+                                        std::numeric_limits<int>::max()));
     if (parser.isSet(pruneOption))
         options.picture.prune = ParsePrune(parser.value(pruneOption));
     try {

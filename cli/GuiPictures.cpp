@@ -12,8 +12,10 @@ namespace {
 
 class ReadPages final : public WholePages {
 public:
-    ReadPages(QIODevice& device, const ShapeSelection& selection, ResultStyle style)
-        : reader_(device), selection_(selection), keepPixels_(style == ResultStyle::Overlay) {}
+    ReadPages(QIODevice& device, const ShapeSelection& selection, ResultStyle style,
+              const PictureLimits& limits)
+        : limits_(limits), reader_(device, &limits_), selection_(selection),
+          keepPixels_(style == ResultStyle::Overlay) {}
 
     std::optional<Shapes> NextPage() override {
         QImage page = reader_.ReadPage();
@@ -35,6 +37,7 @@ public:
     }
 
 private:
+    PictureLimits limits_;
     PictureReader reader_;
     ShapeSelection selection_;
     bool keepPixels_;
@@ -44,8 +47,8 @@ private:
 } // namespace
 
 std::unique_ptr<WholePages> OpenWholePages(QIODevice& device, const ShapeSelection& selection,
-                                           ResultStyle style) {
-    return std::make_unique<ReadPages>(device, selection, style);
+                                           ResultStyle style, const PictureLimits& limits) {
+    return std::make_unique<ReadPages>(device, selection, style, limits);
 }
 
 std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device) {

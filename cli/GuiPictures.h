@@ -2,6 +2,7 @@
 
 #include "RowResultWriter.h"
 #include "ShapeRows.h"
+#include "graphics/PictureLimits.h"
 #include "graphics/PictureRows.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,9 @@ public:
 
 // The pages of the picture `device` holds from its current position, in any
 // format PictureReader knows. Each page's pixels are kept only for an overlay.
+// Pages past `limits` are refused before they are decoded.
 std::unique_ptr<WholePages> OpenWholePages(QIODevice& device, const ShapeSelection& selection,
-                                           ResultStyle style);
+                                           ResultStyle style, const PictureLimits& limits);
 
 // OpenTiffPages, for OpenPicturePages.
 std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device);

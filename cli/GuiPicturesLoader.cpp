@@ -25,8 +25,8 @@ const GuiPicturesEntry& Entry() {
 } // namespace
 
 std::unique_ptr<WholePages> OpenWholePages(QIODevice& device, const ShapeSelection& selection,
-                                           ResultStyle style) {
-    return Entry().openWholePages(device, selection, style);
+                                           ResultStyle style, const PictureLimits& limits) {
+    return Entry().openWholePages(device, selection, style, limits);
 }
 
 std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device) {

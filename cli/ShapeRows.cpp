@@ -2,8 +2,10 @@
 
 #include <vector>
 
-Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& selection) {
+Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& selection,
+                     const PictureLimits& limits) {
     std::unique_ptr<PictureRows> rows = pages.Rows(page);
+    limits.CheckPixels(rows->Width(), rows->Height());
     std::vector<QRgb> pixels(static_cast<std::size_t>(rows->Width()));
     int threshold = selection.threshold;
     if (selection.otsu) {

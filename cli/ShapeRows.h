@@ -2,6 +2,7 @@
 
 #include "BinaryGrid.h"
 #include "ShapeSelection.h"
+#include "graphics/PictureLimits.h"
 #include "graphics/PictureRows.h"
 
 #include <QtGlobal>
@@ -14,6 +15,7 @@ struct Shapes {
 
 // Reads the shapes of page `page` (from 0) row by row straight into a grid,
 // so that memory holds the grid and a row, not the picture; Otsu's threshold
-// takes a first pass over the rows. Throws Exception in PictureReader's
-// words.
-Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& selection);
+// takes a first pass over the rows. A page past `limits` is refused before
+// its first row. Throws Exception in PictureReader's words.
+Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& selection,
+                     const PictureLimits& limits);

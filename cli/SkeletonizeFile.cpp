@@ -129,9 +129,10 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
         try {
             if (const std::unique_ptr<PicturePages> pages =
                     OpenPicturePages(*device, OpenTiffRows)) {
+                options.limits.CheckPages(pages->Count());
                 for (int page = 1; page <= pages->Count(); ++page) {
-                    FinishPage(ReadShapeRows(*pages, page - 1, options.shapes), page, input, output,
-                               options, format, nullptr, *claims, result);
+                    FinishPage(ReadShapeRows(*pages, page - 1, options.shapes, options.limits),
+                               page, input, output, options, format, nullptr, *claims, result);
                     if (OnlyFirstPage(output, page < pages->Count(), result))
                         break;
                 }
@@ -142,7 +143,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
         }
     }
     const std::unique_ptr<WholePages> pages =
-        OpenWholePages(*device, options.shapes, options.style);
+        OpenWholePages(*device, options.shapes, options.style, options.limits);
     for (int page = 1;; ++page) {
         try {
             std::optional<Shapes> shapes = pages->NextPage();

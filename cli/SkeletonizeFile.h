@@ -4,6 +4,7 @@
 #include "ResultClaims.h"
 #include "ResultStyle.h"
 #include "ShapeSelection.h"
+#include "graphics/PictureLimits.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ struct SkeletonizeOptions {
     bool listBranches = false;
     // Threads for one picture; 0: every core.
     int threads = 0;
+    PictureLimits limits;
 };
 
 // What one picture gave.

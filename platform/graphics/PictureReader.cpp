@@ -34,7 +34,8 @@ QImage DrawOverWhite(const QSize& size, const std::function<void(QPainter&)>& pa
 
 } // namespace
 
-PictureReader::PictureReader(QIODevice& device) : device_(device) {
+PictureReader::PictureReader(QIODevice& device, const PictureLimits* limits)
+    : device_(device), limits_(limits) {
     const QByteArray head = device.peek(RecognitionBytes);
     if (head.isEmpty())
         throw Exception(QStringLiteral("File is empty"));
@@ -44,6 +45,11 @@ PictureReader::PictureReader(QIODevice& device) : device_(device) {
 }
 
 PictureReader::~PictureReader() = default;
+
+void PictureReader::CheckLimits(const QSize& size) const {
+    if (limits_)
+        limits_->CheckPixels(size.width(), size.height());
+}
 
 QImage PictureReader::ReadPage() {
     if (format_->reader == PictureFormat::Reader::Qt)
@@ -55,8 +61,12 @@ QImage PictureReader::ReadPage() {
 
 QImage PictureReader::ReadOnce() {
     switch (format_->reader) {
-    case PictureFormat::Reader::Bmp:
-        return DecodeBmpPixels(ReadBmpHeader(device_), device_);
+    case PictureFormat::Reader::Bmp: {
+        const BmpHeader header = ReadBmpHeader(device_);
+        if (limits_)
+            limits_->CheckPixels(header.width, header.height);
+        return DecodeBmpPixels(header, device_);
+    }
     case PictureFormat::Reader::Icon: {
         const QImage icon = ReadIcon(device_.readAll());
         return DrawOverWhite(icon.size(),
@@ -65,6 +75,7 @@ QImage PictureReader::ReadOnce() {
     case PictureFormat::Reader::Metafile: {
         const std::lock_guard lock(drawingMutex);
         const Metafile metafile(device_.readAll());
+        CheckLimits(metafile.Size());
         return DrawOverWhite(metafile.Size(), [&](QPainter& painter) {
             metafile.Paint(painter, QRect(QPoint(0, 0), metafile.Size()));
         });
@@ -82,12 +93,16 @@ QImage PictureReader::ReadWithQt() {
         // Counted before anything else: once the size is asked for, Qt's TIFF
         // reader counts from where that left the device.
         pageCount_ = format_->pages ? qtReader_->imageCount() : 1;
+        if (limits_)
+            limits_->CheckPages(pageCount_);
     } else if (pagesRead_ >= pageCount_ || !qtReader_->jumpToImage(pagesRead_)) {
         return {};
     }
     const QSize size = qtReader_->size();
-    if (size.isValid())
+    if (size.isValid()) {
         CheckBitmapSize(size.width(), size.height());
+        CheckLimits(size);
+    }
     QImage image = qtReader_->read();
     if (image.isNull())
         Invalid(*format_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/PictureFormat.h"
+#include "graphics/PictureLimits.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -15,8 +16,9 @@
 // valid", or one naming a size too large to hold.
 class PictureReader {
 public:
-    // `device` must be open, seekable and outlive the reader.
-    explicit PictureReader(QIODevice& device);
+    // `device` must be open, seekable and outlive the reader. With
+    // `limits`, a page past them is refused before its pixels are decoded.
+    explicit PictureReader(QIODevice& device, const PictureLimits* limits = nullptr);
     ~PictureReader();
 
     const PictureFormat& Format() const { return *format_; }
@@ -29,7 +31,10 @@ private:
     QImage ReadWithQt();
     QImage ReadOnce();
 
+    void CheckLimits(const QSize& size) const;
+
     QIODevice& device_;
+    const PictureLimits* limits_;
     const PictureFormat* format_ = nullptr;
     std::unique_ptr<QImageReader> qtReader_;
     int pagesRead_ = 0;

@@ -292,6 +292,11 @@ def skeletonize_file(
     threads : int, optional
         Threads thinning the picture, 1 to 1024; by default every core. The result is the same
         for any number.
+    max_pixels : int, optional
+        A page of more pixels than this (default 2**32) is refused before it is decoded, so
+        that a small file that claims or decompresses to a huge picture cannot exhaust memory.
+    max_pages : int, optional
+        A picture of more pages than this (default 1000) is refused.
 
     Raises
     ------

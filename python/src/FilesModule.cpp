@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -68,6 +69,21 @@ void SetThreads(SkeletonizeOptions& options, py::handle value) {
     throw py::value_error("threads must be 1 to 1024, not " + py::repr(value).cast<std::string>());
 }
 
+// A positive integer up to `most`, numpy's included, but not a bool.
+long long Positive(const char* name, py::handle value, long long most) {
+    if (!py::isinstance<py::bool_>(value)) {
+        if (PyObject* index = PyNumber_Index(value.ptr())) {
+            const long long number = PyLong_AsLongLong(index);
+            Py_DECREF(index);
+            if (number >= 1 && number <= most)
+                return number;
+        }
+        PyErr_Clear();
+    }
+    throw py::value_error(std::string(name) + " must be 1 to " + std::to_string(most) + ", not " +
+                          py::repr(value).cast<std::string>());
+}
+
 ResultStyle Style(py::handle value) {
     const QString name = Text("style", value);
     for (const auto& [text, style] :
@@ -87,10 +103,21 @@ const std::map<std::string, OptionSetter> kOptions = {
     {"style", [](SkeletonizeOptions& o, py::handle v) { o.style = Style(v); }},
     {"format", [](SkeletonizeOptions& o, py::handle v) { o.format = Text("format", v); }},
     {"threads", SetThreads},
+    {"max_pixels",
+     [](SkeletonizeOptions& o, py::handle v) {
+         o.limits.maxPixels = Positive("max_pixels", v, std::numeric_limits<qint64>::max());
+     }},
+    {"max_pages",
+     [](SkeletonizeOptions& o, py::handle v) {
+         o.limits.maxPages =
+             static_cast<int>(Positive("max_pages", v, std::numeric_limits<int>::max()));
+     }},
 };
 
 SkeletonizeOptions ToOptions(const py::dict& keywords) {
     SkeletonizeOptions options;
+    options.limits.pixelsSetting = QStringLiteral("max_pixels=");
+    options.limits.pagesSetting = QStringLiteral("max_pages=");
     for (const auto& [key, value] : keywords) {
         const auto name = key.cast<std::string>();
         const auto option = kOptions.find(name);

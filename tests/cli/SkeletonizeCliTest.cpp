@@ -472,6 +472,39 @@ TEST_F(SkeletonizeCli, EveryPageOfATiffIsKeptOffInputsAndOtherResults) {
     EXPECT_EQ(ReadFile(Path("out/a-p2.bmp")), WindowResult(secondPageName));
 }
 
+TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
+    const QImage strokes = Strokes(); // 64 x 40
+    const QImage grey = strokes.convertToFormat(QImage::Format_Grayscale8);
+    TiffPage page{.width = grey.width(), .height = grey.height()};
+    for (int y = 0; y < grey.height(); ++y)
+        page.samples.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+    WriteFile(Path("two.tif"), BuildTiff({page, page}));
+    const struct {
+        QString picture;
+        QStringList limit;
+        const char* says;
+    } rows[] = {
+        {Save("streamed.png", strokes, "png"),
+         {"--max-pixels", "2559"},
+         "is 64x40 pixels, more than the limit of 2559 pixels; raise it with --max-pixels"},
+        {Save("whole.jpg", strokes, "jpg"), {"--max-pixels", "2559"}, "raise it with --max-pixels"},
+        {Save("whole.ppm", strokes, "ppm"), {"--max-pixels", "100"}, "raise it with --max-pixels"},
+        {Path("two.tif"),
+         {"--max-pages", "1"},
+         "has 2 pages, more than the limit of 1; raise it with --max-pages"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.says);
+        const Outcome refused =
+            RunSkeletonize(QStringList{row.picture, "-o", Path("r.bmp")} + row.limit);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(row.says)) << refused.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("r.bmp")));
+    }
+    EXPECT_EQ(
+        RunSkeletonize({rows[0].picture, "-o", Path("r.bmp"), "--max-pixels", "2560"}).exitCode, 0);
+}
+
 TEST_F(SkeletonizeCli, AFolderRunAgainSkipsItsOwnResults) {
     QDir().mkpath(Path("scans"));
     const QString picture = Save("scans/a.png", Strokes(), "png");
@@ -553,6 +586,8 @@ TEST_F(SkeletonizeCli, ArgumentMistakesExitWithTwoAndWriteNothing) {
         {{picture, picture, "-o", "-"}, "standard output takes one picture"},
         {{"-", "-", "-o", Path("out")}, "standard input can be read only once"},
         {{picture, "-o", "-", "--stats", "-"}, "only one of -o, --stats and --branches"},
+        {{picture, "-o", Path("out"), "--max-pixels", "0"}, "invalid pixel limit '0'"},
+        {{picture, "-o", Path("out"), "--max-pages", "many"}, "invalid page limit 'many'"},
         {{picture, "-o", Path("out"), "--stats", "-", "--branches", "-"},
          "only one of -o, --stats and --branches"},
     };

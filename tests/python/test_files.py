@@ -81,6 +81,10 @@ ERRORS = {
     "no threads": ("good.bmp", "out.bmp", {"threads": 0}, ValueError, "1 to 1024, not 0"),
     "threads 1.5": ("good.bmp", "out.bmp", {"threads": 1.5}, ValueError, "not 1.5"),
     "lossy format": ("good.bmp", "out.bmp", {"format": "jpg"}, ValueError, "lossy"),
+    "over the pixel limit": ("good.bmp", "out.bmp", {"max_pixels": 15}, ValueError,
+                             "4x4 pixels, more than the limit of 15 pixels; raise it with max_pixels="),
+    "pixel limit 0": ("good.bmp", "out.bmp", {"max_pixels": 0}, ValueError, "max_pixels must be 1"),
+    "page limit 1.5": ("good.bmp", "out.bmp", {"max_pages": 1.5}, ValueError, "not 1.5"),
     "unknown format": ("good.bmp", "out.bmp", {"format": "xyz"}, ValueError, "format 'xyz'"),
 }
 
