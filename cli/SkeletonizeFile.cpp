@@ -19,13 +19,25 @@
 
 namespace {
 
-// Standard input may be a pipe, and most readers need to seek.
+// Standard input may be a pipe, and most readers need to seek. It is kept
+// whole only once its first bytes show a picture: an endless stream of
+// anything else is refused at once, not when memory runs out.
 std::unique_ptr<QIODevice> OpenStandardInput() {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read standard input: %1").arg(in.errorString()));
+    QByteArray bytes;
+    while (bytes.size() < RecognitionBytes) {
+        const QByteArray more = in.read(RecognitionBytes - bytes.size());
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (!bytes.isEmpty() && !RecogniseFormat(bytes))
+        throw Exception(QStringLiteral("Not a picture in a known format"));
+    bytes += in.readAll();
     auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(in.readAll());
+    buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
     return buffer;
 }

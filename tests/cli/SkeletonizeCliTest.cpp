@@ -249,6 +249,12 @@ TEST_F(SkeletonizeCli, PicturesPassFromStandardInputToStandardOutput) {
         EXPECT_EQ(RunSkeletonize({picture, "-o", Path("file.tif"), "--style", style}).exitCode, 0);
         EXPECT_EQ(tiff.outBytes, ReadFile(Path("file.tif")));
     }
+
+    // Refused from its first bytes, before the rest is read.
+    const Outcome zeros = RunSkeletonize({"-", "-o", "-"}, QByteArray(1 << 20, '\0'));
+    EXPECT_EQ(zeros.exitCode, 1);
+    EXPECT_TRUE(zeros.err.contains("-: Not a picture in a known format"))
+        << zeros.err.toStdString();
 }
 
 TEST_F(SkeletonizeCli, AFullDiskIsReportedWithItsReason) {
