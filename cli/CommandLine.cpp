@@ -188,9 +188,13 @@ Options ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("Refuse a picture of more pages than this (default: %1).")
             .arg(defaults.maxPages),
         QStringLiteral("n"));
+    const QCommandLineOption allowTruncatedOption(
+        QStringLiteral("allow-truncated"),
+        QStringLiteral("Skeletonize what can be read of a picture whose file ends before its "
+                       "data does, with a warning, instead of failing it."));
     parser.addOptions({outputOption, recursiveOption, thresholdOption, invertOption, styleOption,
                        formatOption, jobsOption, threadsOption, statsOption, branchesOption,
-                       pruneOption, maxPixelsOption, maxPagesOption});
+                       pruneOption, maxPixelsOption, maxPagesOption, allowTruncatedOption});
     parser.addPositionalArgument(QStringLiteral("pictures"),
                                  QStringLiteral("Pictures to read, folders with -r, '-' for "
                                                 "standard input."),
@@ -242,6 +246,7 @@ Options ParseCommandLine(const QStringList& arguments) {
         options.picture.limits.maxPages =
             static_cast<int>(ParseLimit(parser.value(maxPagesOption), QStringLiteral("page limit"),
                                         std::numeric_limits<int>::max()));
+    options.picture.limits.allowTruncated = parser.isSet(allowTruncatedOption);
     if (parser.isSet(pruneOption))
         options.picture.prune = ParsePrune(parser.value(pruneOption));
     try {

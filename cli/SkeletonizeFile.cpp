@@ -8,6 +8,7 @@
 #include "SkeletonAnalysis.h"
 #include "ThinUntilStable.h"
 #include "core/Exception.h"
+#include "graphics/PictureCompleteness.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -51,6 +52,18 @@ std::unique_ptr<QIODevice> OpenInput(const QString& input) {
     if (!file->open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot open file %1: %2").arg(input, file->errorString()));
     return file;
+}
+
+// A cut file fails unless the caller keeps what can be read, with a warning.
+void CheckWhole(QIODevice& device, const PictureLimits& limits, SkeletonizeResult& result) {
+    const PictureFormat* format = RecogniseFormat(device.peek(RecognitionBytes));
+    const QString truncation = format ? Truncation(*format, device) : QString();
+    if (truncation.isEmpty())
+        return;
+    if (!limits.allowTruncated)
+        throw Exception(QStringLiteral("%1; %2 keeps what can be read")
+                            .arg(truncation, limits.truncatedSetting));
+    result.warnings << truncation + QStringLiteral("; kept what could be read");
 }
 
 QString NoShapeWarning(int page, const SkeletonizeOptions& options) {
@@ -136,6 +149,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
         claims = &ownClaims.emplace(std::vector<Job>{{input, output, {}}});
     const std::unique_ptr<QIODevice> device = OpenInput(input);
     SkeletonizeResult result;
+    CheckWhole(*device, options.limits, result);
     // Only the overlay needs the picture itself; the others need its shapes.
     if (options.style != ResultStyle::Overlay) {
         try {

@@ -297,6 +297,10 @@ def skeletonize_file(
         that a small file that claims or decompresses to a huge picture cannot exhaust memory.
     max_pages : int, optional
         A picture of more pages than this (default 1000) is refused.
+    allow_truncated : bool, optional
+        Skeletonize what can be read of a file that ends before its data does, with a warning;
+        by default such a file raises `ValueError`, as a picture with parts missing would
+        give a wrong skeleton.
 
     Raises
     ------

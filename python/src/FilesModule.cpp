@@ -107,6 +107,8 @@ const std::map<std::string, OptionSetter> kOptions = {
      [](SkeletonizeOptions& o, py::handle v) {
          o.limits.maxPixels = Positive("max_pixels", v, std::numeric_limits<qint64>::max());
      }},
+    {"allow_truncated", [](SkeletonizeOptions& o,
+                           py::handle v) { o.limits.allowTruncated = Flag("allow_truncated", v); }},
     {"max_pages",
      [](SkeletonizeOptions& o, py::handle v) {
          o.limits.maxPages =
@@ -118,6 +120,7 @@ SkeletonizeOptions ToOptions(const py::dict& keywords) {
     SkeletonizeOptions options;
     options.limits.pixelsSetting = QStringLiteral("max_pixels=");
     options.limits.pagesSetting = QStringLiteral("max_pages=");
+    options.limits.truncatedSetting = QStringLiteral("allow_truncated=True");
     for (const auto& [key, value] : keywords) {
         const auto name = key.cast<std::string>();
         const auto option = kOptions.find(name);

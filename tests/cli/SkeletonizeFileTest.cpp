@@ -426,11 +426,10 @@ TEST_F(SkeletonizeFileTest, FailuresSayWhatIsWrongAndWriteNothing) {
         {"notes.txt", "no picture", "Not a picture in a known format"},
         // Read a row at a time, a picture may be larger than a bitmap can be;
         // this one ends in its header.
-        {"huge.png", PngHeaderOnly(100000, 100000), "PNG image is not valid"},
-        // Found from the file's size, before rows of the page's width are made.
+        {"huge.png", PngHeaderOnly(60000, 60000), "PNG image is not valid"},
         {"truncated.tif", tiff.left(tiff.size() - 200),
-         "TIFF image is not valid: its header says 48x32 pixels, more than a file of 1458 bytes "
-         "can hold"},
+         "TIFF image is truncated: page 1's image data needs 1658 bytes, but the file ends at "
+         "byte 1458; --allow-truncated keeps what can be read"},
         {"bad-frame.gif", gif, "GIF image is not valid"},
         {"zero.bmp",
          ByteWriter()
@@ -451,7 +450,7 @@ TEST_F(SkeletonizeFileTest, FailuresSayWhatIsWrongAndWriteNothing) {
     SkeletonizeOptions overlay;
     overlay.style = ResultStyle::Overlay;
     EXPECT_EQ(Message([&] { SkeletonizeFile(Path("huge.png"), Path("result.bmp"), overlay); }),
-              "Bitmap too large (100000x100000)")
+              "Bitmap too large (60000x60000)")
         << "an overlay needs the whole picture";
 }
 
@@ -541,6 +540,47 @@ TEST_F(SkeletonizeFileTest, BrokenRowsSayWhatTheWholePictureReaderSays) {
         EXPECT_EQ(Message([&] { SkeletonizeFile(input, Path("result.bmp")); }), expected);
         EXPECT_FALSE(QFileInfo::exists(Path("result.bmp")));
     }
+}
+
+TEST_F(SkeletonizeFileTest, CutFilesFailSayingWhereTheyEndUnlessAllowed) {
+    const auto encoded = [](const QImage& image, const char* format) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format));
+        return buffer.data();
+    };
+    const QByteArray tiff = GreyTiff({WhiteShapes(), WhiteShapes()});
+    const struct {
+        const char* name;
+        QByteArray whole;
+        const char* says;
+    } rows[] = {
+        {"cut.jpg", encoded(WhiteShapes(), "jpg"),
+         "JPEG image is truncated: the file ends at byte"},
+        {"cut.gif", BlackAndWhiteGif(WhiteShapes()),
+         "GIF image is truncated: the file ends at byte"},
+        {"cut.webp", encoded(WhiteShapes(), "webp"), "WebP image is truncated: its header needs"},
+        // Readers would give the first page and drop the second without a word.
+        {"cut.tif", tiff, "TIFF image is truncated: page 2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString input = Write(row.name, row.whole.left(row.whole.size() * 6 / 10));
+
+        const std::string refused = Message([&] { SkeletonizeFile(input, Path("result.bmp")); });
+
+        EXPECT_EQ(refused.rfind(row.says, 0), 0u) << refused;
+        EXPECT_NE(refused.find("--allow-truncated keeps what can be read"), std::string::npos);
+        EXPECT_FALSE(QFileInfo::exists(Path("result.bmp")));
+        EXPECT_NO_THROW(SkeletonizeFile(Write("whole", row.whole), Path("whole.bmp")));
+    }
+
+    SkeletonizeOptions allowed;
+    allowed.limits.allowTruncated = true;
+    const SkeletonizeResult kept = SkeletonizeFile(Path("cut.jpg"), Path("result.bmp"), allowed);
+    ASSERT_FALSE(kept.warnings.isEmpty());
+    EXPECT_TRUE(kept.warnings.front().endsWith("kept what could be read"));
+    EXPECT_TRUE(QFileInfo::exists(Path("result.bmp")));
 }
 
 TEST_F(SkeletonizeFileTest, WritingFailuresGiveTheSystemsReason) {

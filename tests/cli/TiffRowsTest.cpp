@@ -340,6 +340,8 @@ TEST_F(TiffRowsTest, BrokenPagesSayWhatTheWholePictureReaderSays) {
         int brokenPage;
         // Found broken while read a row at a time, not by Qt's reader.
         bool streams;
+        // Where the file says more than the reader: where it was cut.
+        const char* truncation = nullptr;
     } rows[] = {
         {"garbled strips", Garbled(BuildTiff({strips}), 300, 900), 1, true},
         {"garbled tiles", Garbled(BuildTiff({tiles}), 2000, 2600), 1, true},
@@ -347,7 +349,9 @@ TEST_F(TiffRowsTest, BrokenPagesSayWhatTheWholePictureReaderSays) {
          Garbled(BuildTiff({Page(Grey8, COMPRESSION_NONE, 16), tiles}), firstPageEnds,
                  firstPageEnds + 600),
          2, true},
-        {"header only", BuildTiff({strips}).left(8), 1, false},
+        {"header only", BuildTiff({strips}).left(8), 1, false,
+         "TIFF image is truncated: page 1 needs 3932 bytes, but the file ends at byte 8; "
+         "--allow-truncated keeps what can be read"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -362,7 +366,7 @@ TEST_F(TiffRowsTest, BrokenPagesSayWhatTheWholePictureReaderSays) {
         if (row.streams) {
             EXPECT_EQ(printed, "") << "libtiff's own words";
         }
-        EXPECT_EQ(message, expected);
+        EXPECT_EQ(message, row.truncation ? row.truncation : expected);
         EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("result.bmp"))), row.brokenPage > 1)
             << "the pages before stay written";
         QFile::remove(Path(QStringLiteral("result.bmp")));

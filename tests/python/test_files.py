@@ -101,3 +101,17 @@ def test_errors_become_python_exceptions_and_write_nothing(
     with pytest.raises(error, match=message):
         skeletonizer.skeletonize_file(tmp_path / source, tmp_path / result, **options)
     assert (tmp_path / "out.bmp").read_bytes() == b"earlier result"
+
+
+def test_a_cut_file_fails_unless_truncation_is_allowed(tmp_path):
+    write_png(tmp_path / "whole.png", np.pad(np.full((8, 8), 255, np.uint8), 4))
+    skeletonizer.skeletonize_file(tmp_path / "whole.png", tmp_path / "whole.tif", style="mask")
+    tiff = (tmp_path / "whole.tif").read_bytes()
+    (tmp_path / "cut.tif").write_bytes(tiff[: len(tiff) * 6 // 10])
+    with pytest.raises(ValueError, match="^TIFF image is truncated: .*allow_truncated=True keeps"):
+        skeletonizer.skeletonize_file(tmp_path / "cut.tif", tmp_path / "out.bmp")
+    # Allowed, the reader tries; this cut took the page's directory with it.
+    with pytest.raises(ValueError, match="^TIFF image is not valid$"):
+        skeletonizer.skeletonize_file(tmp_path / "cut.tif", tmp_path / "out.bmp",
+                                      allow_truncated=True)
+    assert not (tmp_path / "out.bmp").exists()
