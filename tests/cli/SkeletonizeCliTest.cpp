@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -605,6 +606,24 @@ TEST_F(SkeletonizeCli, ArgumentMistakesExitWithTwoAndWriteNothing) {
         EXPECT_TRUE(run.err.contains("--help")) << run.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Path("out")));
     }
+}
+
+// As compressors do: a picture's bytes would only garble the terminal.
+TEST_F(SkeletonizeCli, StandardOutputOnATerminalTakesNoPicture) {
+    const QString picture = Save("picture.bmp", Strokes(), "bmp");
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    QProcess process;
+    process.setChildProcessModifier([side] { dup2(side, STDOUT_FILENO); });
+    process.start(QStringLiteral(SKELETONIZE_PATH), {picture, "-o", "-"});
+    process.waitForFinished(-1);
+    close(side);
+    close(terminal);
+
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
+                    .contains("will not write a picture to a terminal"));
 }
 
 TEST_F(SkeletonizeCli, HelpAndVersionPrintAndSucceed) {
