@@ -20,6 +20,9 @@ struct BranchRow {
 struct PictureAnalysis {
     QString picture;
     skel::SkeletonFigures figures;
+    // Pieces the thinning erased entirely: left out of the figures, or kept
+    // as one cell each with --keep-pieces.
+    std::int64_t erasedPieces = 0;
     std::vector<BranchRow> branches; // only when asked for
 };
 

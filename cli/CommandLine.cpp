@@ -188,13 +188,19 @@ Options ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("Refuse a picture of more pages than this (default: %1).")
             .arg(defaults.maxPages),
         QStringLiteral("n"));
+    const QCommandLineOption keepPiecesOption(
+        QStringLiteral("keep-pieces"),
+        QStringLiteral("Keep one cell of each piece that the thinning erases entirely (a "
+                       "2 x 2 block, a full stop): the cell nearest the piece's centre, ties to "
+                       "the upper row, then the left column."));
     const QCommandLineOption allowTruncatedOption(
         QStringLiteral("allow-truncated"),
         QStringLiteral("Skeletonize what can be read of a picture whose file ends before its "
                        "data does, with a warning, instead of failing it."));
     parser.addOptions({outputOption, recursiveOption, thresholdOption, invertOption, styleOption,
                        formatOption, jobsOption, threadsOption, statsOption, branchesOption,
-                       pruneOption, maxPixelsOption, maxPagesOption, allowTruncatedOption});
+                       pruneOption, keepPiecesOption, maxPixelsOption, maxPagesOption,
+                       allowTruncatedOption});
     parser.addPositionalArgument(QStringLiteral("pictures"),
                                  QStringLiteral("Pictures to read, folders with -r, '-' for "
                                                 "standard input."),
@@ -247,6 +253,7 @@ Options ParseCommandLine(const QStringList& arguments) {
             static_cast<int>(ParseLimit(parser.value(maxPagesOption), QStringLiteral("page limit"),
                                         std::numeric_limits<int>::max()));
     options.picture.limits.allowTruncated = parser.isSet(allowTruncatedOption);
+    options.picture.keepPieces = parser.isSet(keepPiecesOption);
     if (parser.isSet(pruneOption))
         options.picture.prune = ParsePrune(parser.value(pruneOption));
     try {

@@ -1,6 +1,7 @@
 #include "SkeletonizeFile.h"
 
 #include "GuiPictures.h"
+#include "PieceKeeping.h"
 #include "ResultClaims.h"
 #include "ResultFile.h"
 #include "RowResultWriter.h"
@@ -78,6 +79,15 @@ QString NoShapeWarning(int page, const SkeletonizeOptions& options) {
                           "--threshold otsu");
 }
 
+QString ErasedPiecesWarning(int page, std::int64_t erased) {
+    const QString where = page == 1 ? QString() : QStringLiteral("page %1: ").arg(page);
+    return where +
+           QStringLiteral("%1 %2 erased entirely by the thinning and left out of the figures; "
+                          "--keep-pieces keeps a cell of each")
+               .arg(erased)
+               .arg(erased == 1 ? QStringLiteral("piece was") : QStringLiteral("pieces were"));
+}
+
 // How the tables name a page: the input as given, and the page after the first.
 QString PictureName(const QString& input, int page) {
     return page == 1 ? input : QStringLiteral("%1 (page %2)").arg(input).arg(page);
@@ -107,12 +117,23 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         result.warnings << NoShapeWarning(page, options);
     result.pixels += qint64(shapes.grid.width()) * shapes.grid.height();
     skel::BinaryGrid& grid = shapes.grid;
+    const bool analyzing = options.measure || options.prune > 0;
+    // The pieces are looked for only where someone keeps or counts them.
+    const std::optional<skel::BinaryGrid> before =
+        options.keepPieces || analyzing ? std::optional(grid) : std::nullopt;
     skel::ThinUntilStable(grid, options.threads > 0 ? options.threads : skel::HardwareThreads());
-    if (options.measure || options.prune > 0) {
+    std::int64_t erased = 0;
+    if (options.keepPieces)
+        erased = skel::KeepVanishedPieces(*before, grid);
+    else if (analyzing && (erased = skel::CountVanishedPieces(*before, grid)) > 0)
+        result.warnings << ErasedPiecesWarning(page, erased);
+    if (analyzing) {
         skel::SkeletonAnalysis analysis = skel::AnalyzeSkeleton(grid, options.prune);
-        if (options.measure)
+        if (options.measure) {
             result.analyses.push_back(
                 SummarizeGraph(PictureName(input, page), analysis.graph, options.listBranches));
+            result.analyses.back().erasedPieces = erased;
+        }
         if (options.prune > 0)
             grid = std::move(analysis.minimal);
     }

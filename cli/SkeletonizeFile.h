@@ -22,6 +22,8 @@ struct SkeletonizeOptions {
     // Spurs shorter than this are pruned from the drawn skeleton, which is then
     // the minimal one; 0 draws the thinned skeleton as the window does.
     double prune = 0;
+    // Keep one cell of each piece the thinning erases entirely.
+    bool keepPieces = false;
     // Measure each page's skeleton (--stats), with a row per branch (--branches).
     bool measure = false;
     bool listBranches = false;

@@ -23,14 +23,16 @@ __version__ = "1.0.0"
 
 
 @overload
-def thin(image: npt.ArrayLike, *, return_passes: Literal[False] = ...) -> npt.NDArray[np.bool_]: ...
+def thin(
+    image: npt.ArrayLike, *, return_passes: Literal[False] = ..., keep_pieces: bool = ...
+) -> npt.NDArray[np.bool_]: ...
 @overload
 def thin(
-    image: npt.ArrayLike, *, return_passes: Literal[True]
+    image: npt.ArrayLike, *, return_passes: Literal[True], keep_pieces: bool = ...
 ) -> tuple[npt.NDArray[np.bool_], list[int]]: ...
 
 
-def thin(image, *, return_passes=False):
+def thin(image, *, return_passes=False, keep_pieces=False):
     """Thin every shape of a picture to lines one pixel wide.
 
     Parameters
@@ -42,6 +44,11 @@ def thin(image, *, return_passes=False):
         elements of a `numpy.ma.MaskedArray`.
     return_passes : bool, optional
         Also return how many elements each thinning pass removed.
+    keep_pieces : bool, optional
+        The rule erases some small pieces entirely: a lone 2 x 2 block, the dot of an "i".
+        With ``keep_pieces=True`` every 8-connected piece left without a cell keeps one: the
+        cell nearest the piece's centre of mass, ties going to the upper row, then the left
+        column. The passes counted are the rule's own.
 
     Returns
     -------
@@ -80,7 +87,7 @@ def thin(image, *, return_passes=False):
     """
     array = _picture("thin", image, " (for a stack of pictures, thin each one or use"
                      " skeletonizer.dask.thin_stack)")
-    return _core.thin(array, return_passes)
+    return _core.thin(array, return_passes, bool(keep_pieces))
 
 
 def _picture(function: str, image: npt.ArrayLike, stack_hint: str) -> np.ndarray:
@@ -292,6 +299,8 @@ def skeletonize_file(
     threads : int, optional
         Threads thinning the picture, 1 to 1024; by default every core. The result is the same
         for any number.
+    keep_pieces : bool, optional
+        Keep one cell of each piece the thinning erases entirely, as `thin` does.
     max_pixels : int, optional
         A page of more pixels than this (default 2**32) is refused before it is decoded, so
         that a small file that claims or decompresses to a huge picture cannot exhaust memory.

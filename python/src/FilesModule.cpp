@@ -107,6 +107,8 @@ const std::map<std::string, OptionSetter> kOptions = {
      [](SkeletonizeOptions& o, py::handle v) {
          o.limits.maxPixels = Positive("max_pixels", v, std::numeric_limits<qint64>::max());
      }},
+    {"keep_pieces",
+     [](SkeletonizeOptions& o, py::handle v) { o.keepPieces = Flag("keep_pieces", v); }},
     {"allow_truncated", [](SkeletonizeOptions& o,
                            py::handle v) { o.limits.allowTruncated = Flag("allow_truncated", v); }},
     {"max_pages",

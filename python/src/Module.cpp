@@ -1,11 +1,13 @@
 #include "ArrayGrid.h"
 #include "MinimalSkeleton.h"
+#include "PieceKeeping.h"
 #include "Pruning.h"
 #include "SkeletonAnalysis.h"
 #include "ThinUntilStable.h"
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -41,7 +43,7 @@ skel::python::ElementView ViewOf(const py::array& image) {
     };
 }
 
-py::object Thin(const py::array& image, bool returnPasses) {
+py::object Thin(const py::array& image, bool returnPasses, bool keepPieces) {
     const skel::python::ElementView view = ViewOf(image);
     py::array_t<bool> skeleton({image.shape(0), image.shape(1)});
     auto* out = reinterpret_cast<std::uint8_t*>(skeleton.mutable_data());
@@ -49,7 +51,11 @@ py::object Thin(const py::array& image, bool returnPasses) {
     {
         py::gil_scoped_release release;
         skel::BinaryGrid grid = skel::python::PackNonzero(view);
+        const std::optional<skel::BinaryGrid> shapes =
+            keepPieces ? std::optional(grid) : std::nullopt;
         passes = skel::ThinUntilStable(grid);
+        if (shapes)
+            skel::KeepVanishedPieces(*shapes, grid);
         skel::python::UnpackToBytes(grid, out);
     }
     if (returnPasses)
@@ -141,7 +147,8 @@ py::array_t<bool> Prune(const py::array& skeleton, double length) {
 
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine behind skeletonizer's public functions.";
-    module.def("thin", &Thin, py::arg("image"), py::arg("return_passes") = false);
+    module.def("thin", &Thin, py::arg("image"), py::arg("return_passes") = false,
+               py::arg("keep_pieces") = false);
     module.def("analyze", &Analyze, py::arg("skeleton"));
     module.def("prune", &Prune, py::arg("skeleton"), py::arg("length"));
 }

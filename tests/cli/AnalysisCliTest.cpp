@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -131,7 +132,7 @@ TEST_F(AnalysisCli, StatsOfPicturesWithKnownFigures) {
         const QList<QStringList> stats = ReadTable(Path("stats.csv"));
         ASSERT_EQ(stats.size(), 2);
         EXPECT_EQ(stats[0].join(','),
-                  "picture,components,endpoints,junctions,branches,cycles,length");
+                  "picture,components,endpoints,junctions,branches,cycles,length,erased_pieces");
         EXPECT_EQ(stats[1][0], picture);
         EXPECT_EQ(stats[1].mid(1, 5), fixture.figures);
         const double length = stats[1][6].toDouble();
@@ -202,6 +203,42 @@ TEST_F(AnalysisCli, OnlyPruningChangesTheDrawnSkeletonInEveryStyleAndFormat) {
         const qsizetype pruned = CountPixels(QImage(Path(row.output)), row.skeleton);
         EXPECT_GT(pruned, 80);
         EXPECT_LT(pruned, plainRed);
+    }
+}
+
+// Full stops as 2 x 2 blocks, one touching the corner, and a bar that
+// thins to a line of its own.
+TEST_F(AnalysisCli, ErasedPiecesAreCountedAndKeptWhenAsked) {
+    QImage picture(40, 12, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    for (const QRect block : {QRect(0, 0, 2, 2), QRect(10, 5, 2, 2), QRect(38, 10, 2, 2)})
+        painter.fillRect(block, Qt::white);
+    painter.fillRect(QRect(20, 4, 12, 3), Qt::white);
+    painter.end();
+    const QString input = Path("stops.png");
+    ASSERT_TRUE(picture.save(input));
+
+    const Outcome plain = Skeletonize(
+        {input, "-o", Path("plain.png"), "--style", "mask", "--stats", Path("plain.csv")});
+    const Outcome kept = Skeletonize({input, "-o", Path("kept.png"), "--style", "mask", "--stats",
+                                      Path("kept.csv"), "--keep-pieces"});
+
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.contains("3 pieces were erased entirely by the thinning"))
+        << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.contains("--keep-pieces")) << plain.err.toStdString();
+    EXPECT_EQ(ReadTable(Path("plain.csv"))[1][1], "1") << "components";
+    EXPECT_EQ(ReadTable(Path("plain.csv"))[1][7], "3") << "erased_pieces";
+    ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+    EXPECT_FALSE(kept.err.contains("erased")) << kept.err.toStdString();
+    EXPECT_EQ(ReadTable(Path("kept.csv"))[1][1], "4") << "components";
+    EXPECT_EQ(ReadTable(Path("kept.csv"))[1][7], "3") << "erased_pieces";
+    const QImage mask(Path("kept.png"));
+    const QImage without(Path("plain.png"));
+    for (const QPoint cell : {QPoint(0, 0), QPoint(10, 5), QPoint(38, 10)}) {
+        EXPECT_EQ(qGray(mask.pixel(cell)), 255) << cell.x() << "," << cell.y();
+        EXPECT_EQ(qGray(without.pixel(cell)), 0) << cell.x() << "," << cell.y();
     }
 }
 

@@ -107,6 +107,18 @@ def test_every_dtype_and_layout_thins_like_its_bool_mask(dtype, layout):
     np.testing.assert_array_equal(skeletonizer.thin(layout(values)), expected)
 
 
+def test_keep_pieces_leaves_a_cell_of_each_erased_piece():
+    # Two full stops, one in the corner, and a bar that keeps a line of its own.
+    image = np.zeros((8, 20), bool)
+    image[0:2, 0:2] = image[4:6, 6:8] = True
+    image[3:6, 10:19] = True
+    plain = skeletonizer.thin(image)
+    kept, passes = skeletonizer.thin(image, keep_pieces=True, return_passes=True)
+    assert not plain[0:2, 0:2].any() and not plain[4:6, 6:8].any()
+    np.testing.assert_array_equal(np.argwhere(kept & ~plain), [[0, 0], [4, 6]])
+    assert passes == skeletonizer.thin(image, return_passes=True)[1]
+
+
 @pytest.mark.parametrize("function", [skeletonizer.thin, lambda a: skeletonizer.analyze(a)[0]])
 def test_masked_elements_are_background(function):
     bar = grid(["#########"] * 3)
