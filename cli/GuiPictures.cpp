@@ -21,10 +21,9 @@ public:
         QImage page = reader_.ReadPage();
         if (page.isNull())
             return std::nullopt;
-        qint64 shapePixels = 0;
-        skel::BinaryGrid grid = SelectShapes(page, selection_, shapePixels);
+        Shapes shapes = SelectShapes(page, selection_);
         pixels_ = keepPixels_ ? std::move(page) : QImage();
-        return Shapes{std::move(grid), shapePixels};
+        return shapes;
     }
 
     bool HasMorePages() const override { return reader_.HasMorePages(); }

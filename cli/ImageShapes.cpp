@@ -15,13 +15,12 @@ int OtsuThreshold(const QImage& image) {
     return OtsuThreshold(histogram);
 }
 
-skel::BinaryGrid SelectShapes(const QImage& image, const ShapeSelection& selection,
-                              qint64& shapePixels) {
-    skel::BinaryGrid grid(image.width(), image.height());
+Shapes SelectShapes(const QImage& image, const ShapeSelection& selection) {
+    Shapes shapes{skel::BinaryGrid(image.width(), image.height())};
     const int threshold = selection.otsu ? OtsuThreshold(image) : selection.threshold;
     const RowSelection rows(selection, threshold, image.hasAlphaChannel());
-    shapePixels = 0;
     for (int y = 0; y < image.height(); ++y)
-        shapePixels += rows.Select(Row(image, y), image.width(), grid.row(y));
-    return grid;
+        shapes.pixels +=
+            rows.Select(Row(image, y), image.width(), shapes.grid.row(y), shapes.census);
+    return shapes;
 }

@@ -22,7 +22,8 @@ Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& select
     Shapes shapes{skel::BinaryGrid(rows->Width(), rows->Height())};
     for (int i = 0; i < rows->Height(); ++i) {
         const int y = rows->ReadRow(pixels.data());
-        shapes.pixels += selected.Select(pixels.data(), rows->Width(), shapes.grid.row(y));
+        shapes.pixels +=
+            selected.Select(pixels.data(), rows->Width(), shapes.grid.row(y), shapes.census);
     }
     return shapes;
 }

@@ -11,6 +11,7 @@
 struct Shapes {
     skel::BinaryGrid grid;
     qint64 pixels = 0;
+    GreyCensus census;
 };
 
 // Reads the shapes of page `page` (from 0) row by row straight into a grid,

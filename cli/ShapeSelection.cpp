@@ -48,26 +48,44 @@ int OtsuThreshold(const GreyHistogram& histogram) {
 }
 
 RowSelection::RowSelection(const ShapeSelection& selection, int threshold, bool hasAlpha)
-    : hasAlpha_(hasAlpha), exactWhite_(threshold == 255 && !selection.invert && !hasAlpha) {
+    : hasAlpha_(hasAlpha), exactWhite_(threshold == 255 && !selection.invert && !hasAlpha),
+      invertedWhite_(threshold == 255 && selection.invert && !selection.otsu) {
     for (int grey = 0; grey < 256; ++grey)
         isShape_[grey] = (grey >= threshold) != selection.invert;
 }
 
-qint64 RowSelection::Select(const QRgb* pixels, int width, Word* cells) const {
+qint64 RowSelection::Select(const QRgb* pixels, int width, Word* cells, GreyCensus& census) const {
     qint64 shapes = 0;
+    qint64 faint = 0;
+    qint64 dark = 0;
     for (int x0 = 0; x0 < width; x0 += Bits) {
         const int count = std::min(Bits, width - x0);
         const QRgb* word = pixels + x0;
         Word bits = 0;
         if (exactWhite_) {
-            for (int i = 0; i < count; ++i)
-                bits |= Word{(word[i] & 0xFFFFFFu) == 0xFFFFFFu} << i;
+            for (int i = 0; i < count; ++i) {
+                const bool white = (word[i] & 0xFFFFFFu) == 0xFFFFFFu;
+                bits |= Word{white} << i;
+                faint += (word[i] & 0x808080u) == 0x808080u && !white;
+            }
         } else {
-            for (int i = 0; i < count; ++i)
-                bits |= Word{isShape_[qGray(word[i])] && !Transparent(word[i], hasAlpha_)} << i;
+            for (int i = 0; i < count; ++i) {
+                const int grey = qGray(word[i]);
+                const bool shape = isShape_[grey] && !Transparent(word[i], hasAlpha_);
+                bits |= Word{shape} << i;
+                faint += shape && grey >= 128;
+                dark += shape && grey < 128;
+            }
         }
         cells[x0 / Bits] = bits;
         shapes += std::popcount(bits);
+    }
+    if (exactWhite_) {
+        census.faint += faint;
+        census.clear += shapes;
+    } else if (invertedWhite_) {
+        census.faint += faint;
+        census.clear += dark;
     }
     return shapes;
 }

@@ -16,6 +16,18 @@ struct ShapeSelection {
     bool invert = false;
 };
 
+// What tells a grey picture under a selection made for two colours: with
+// exact white, the bright pixels (every channel at least 128) that are not
+// white against the white ones; with --invert alone, the light grey pixels
+// taken as ink against the dark ones. More faint than clear pixels means
+// the shapes are likely grey and a threshold would find them.
+struct GreyCensus {
+    qint64 faint = 0;
+    qint64 clear = 0;
+
+    bool LooksGrey() const { return faint > clear; }
+};
+
 // How many opaque pixels have each grey value.
 using GreyHistogram = std::array<qint64, 256>;
 
@@ -31,12 +43,17 @@ class RowSelection {
 public:
     RowSelection(const ShapeSelection& selection, int threshold, bool hasAlpha);
 
-    // Sets the cells of one grid row from `width` pixels; returns how many are shapes.
-    qint64 Select(const QRgb* pixels, int width, skel::BitGrid::Word* cells) const;
+    // Sets the cells of one grid row from `width` pixels; returns how many
+    // are shapes. Under a selection without a threshold of its own, counts
+    // the row into `census`.
+    qint64 Select(const QRgb* pixels, int width, skel::BitGrid::Word* cells,
+                  GreyCensus& census) const;
 
 private:
     std::array<bool, 256> isShape_{};
     bool hasAlpha_;
     // The window's selection needs no grey value: a cheaper test per pixel.
     bool exactWhite_;
+    // --invert with the default threshold: every pixel not white is ink.
+    bool invertedWhite_;
 };

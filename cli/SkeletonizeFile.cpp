@@ -106,9 +106,32 @@ ResultWriter PageResultWriter(const skel::BinaryGrid& grid, ResultStyle style,
 
 // Thins one page's shapes, measures them if asked and writes the result;
 // `pages` are those of a picture read whole.
+// Said once a picture: its pages are usually alike.
+void WarnIfGrey(const GreyCensus& census, const SkeletonizeOptions& options,
+                SkeletonizeResult& result, bool& warned) {
+    // Without a single white pixel, the warning of a blank result says it.
+    if (warned || !census.LooksGrey() || (!options.shapes.invert && census.clear == 0))
+        return;
+    warned = true;
+    const qint64 bright = census.faint + census.clear;
+    result.warnings
+        << (options.shapes.invert
+                ? QStringLiteral("%1 of the %2 pixels taken as ink are light grey, so the paper "
+                                 "is likely not white and its grain would be thinned too; "
+                                 "--threshold otsu separates ink from paper")
+                      .arg(census.faint)
+                      .arg(bright)
+                : QStringLiteral("only %1 of %2 bright pixels are exactly white, so the shapes "
+                                 "are likely grey and would thin to fragments; --threshold otsu "
+                                 "selects them by brightness")
+                      .arg(census.clear)
+                      .arg(bright));
+}
+
 void FinishPage(Shapes shapes, int page, const QString& input, const QString& output,
                 const SkeletonizeOptions& options, const PictureFormat& format, WholePages* pages,
-                ResultClaims& claims, SkeletonizeResult& result) {
+                ResultClaims& claims, SkeletonizeResult& result, bool& warnedGrey) {
+    WarnIfGrey(shapes.census, options, result, warnedGrey);
     const QString pageOutput = PageOutput(output, page);
     if (const QString refusal = claims.Claim(pageOutput, input); !refusal.isEmpty())
         throw Exception(page == 1 ? refusal : QStringLiteral("page %1: %2").arg(page).arg(refusal));
@@ -171,6 +194,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
     const std::unique_ptr<QIODevice> device = OpenInput(input);
     SkeletonizeResult result;
     CheckWhole(*device, options.limits, result);
+    bool warnedGrey = false;
     // Only the overlay needs the picture itself; the others need its shapes.
     if (options.style != ResultStyle::Overlay) {
         try {
@@ -179,7 +203,8 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                 options.limits.CheckPages(pages->Count());
                 for (int page = 1; page <= pages->Count(); ++page) {
                     FinishPage(ReadShapeRows(*pages, page - 1, options.shapes, options.limits),
-                               page, input, output, options, format, nullptr, *claims, result);
+                               page, input, output, options, format, nullptr, *claims, result,
+                               warnedGrey);
                     if (OnlyFirstPage(output, page < pages->Count(), result))
                         break;
                 }
@@ -200,7 +225,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                 break;
             }
             FinishPage(std::move(*shapes), page, input, output, options, format, pages.get(),
-                       *claims, result);
+                       *claims, result, warnedGrey);
         } catch (const std::bad_alloc&) {
             throw Exception(QStringLiteral("Out of memory"));
         }

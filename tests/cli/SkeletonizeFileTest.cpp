@@ -542,6 +542,54 @@ TEST_F(SkeletonizeFileTest, BrokenRowsSayWhatTheWholePictureReaderSays) {
     }
 }
 
+TEST_F(SkeletonizeFileTest, GreyPicturesUnderATwoColourRuleAreWarnedOfOnce) {
+    // White shapes blurred at their edges, and dark ink on grainy paper.
+    QImage blurred = WhiteShapes();
+    for (int y = 0; y < blurred.height(); ++y)
+        for (int x = 0; x < blurred.width(); ++x)
+            if (qGray(blurred.pixel(x, y)) == 255 && (x + y) % 3 != 0)
+                blurred.setPixel(x, y, qRgb(230, 230, 230));
+    QImage paper = Shapes(0xFF202020u, 0xFFFFFFFFu);
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            if (qGray(paper.pixel(x, y)) == 255 && (x * 7 + y) % 4 != 0)
+                paper.setPixel(x, y, qRgb(200 + x % 40, 200 + x % 40, 200 + x % 40));
+    const QString twoColours = Save("two.png", WhiteShapes(), "png");
+    const QString grey = Save("grey.png", blurred, "png");
+    const QString greyTiff = Write("grey.tif", GreyTiff({blurred, blurred}));
+    const QString scan = Save("scan.bmp", paper, "bmp");
+    const auto options = [](int threshold, bool otsu, bool invert) {
+        SkeletonizeOptions o;
+        o.shapes = {threshold, otsu, invert};
+        return o;
+    };
+    const struct {
+        const char* name;
+        QString input;
+        SkeletonizeOptions options;
+        const char* says; // nullptr: no warning about greys
+    } rows[] = {
+        {"two colours", twoColours, {}, nullptr},
+        {"grey", grey, {}, "bright pixels are exactly white"},
+        {"grey, two pages", greyTiff, {}, "bright pixels are exactly white"},
+        {"grey with a threshold", grey, options(200, false, false), nullptr},
+        {"scan inverted", scan, options(255, false, true), "are light grey"},
+        {"scan by Otsu", scan, options(255, true, true), nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QStringList warnings =
+            SkeletonizeFile(row.input, Path("r.png"), row.options).warnings;
+        const QStringList grey = warnings.filter("--threshold otsu");
+        if (!row.says) {
+            EXPECT_TRUE(grey.isEmpty()) << grey.join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(grey.size(), 1) << warnings.join('|').toStdString();
+        EXPECT_TRUE(grey.front().contains(row.says)) << grey.front().toStdString();
+    }
+}
+
 TEST_F(SkeletonizeFileTest, CutFilesFailSayingWhereTheyEndUnlessAllowed) {
     const auto encoded = [](const QImage& image, const char* format) {
         QBuffer buffer;

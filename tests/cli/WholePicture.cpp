@@ -65,8 +65,7 @@ std::string WholePicturePath(const QString& input, const SkeletonizeOptions& opt
             source = reader.ReadPage();
         if (source.isNull())
             return "Picture has no pixels";
-        qint64 shapePixels = 0;
-        skel::BinaryGrid grid = SelectShapes(source, options.shapes, shapePixels);
+        skel::BinaryGrid grid = SelectShapes(source, options.shapes).grid;
         skel::ThinUntilStable(grid, 1);
         QFile result(output);
         if (!result.open(QIODevice::WriteOnly) ||
