@@ -43,15 +43,16 @@ PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph
 }
 
 QByteArray StatsTable(const std::vector<PictureAnalysis>& pictures) {
-    QByteArray table =
-        "picture,components,endpoints,junctions,branches,cycles,length,erased_pieces\n";
+    QByteArray table = "picture,components,endpoints,junctions,branches,loops,isolated_loops,"
+                       "length,erased_pieces\n";
     for (const PictureAnalysis& picture : pictures) {
         const skel::SkeletonFigures& f = picture.figures;
         table += Field(picture.picture) + ',' + QByteArray::number(f.components) + ',' +
                  QByteArray::number(qulonglong(f.endPoints)) + ',' +
                  QByteArray::number(qulonglong(f.junctions)) + ',' +
                  QByteArray::number(qulonglong(f.branches)) + ',' +
-                 QByteArray::number(qulonglong(f.cycles)) + ',' + Length(f.length) + ',' +
+                 QByteArray::number(qulonglong(f.loops)) + ',' +
+                 QByteArray::number(qulonglong(f.isolatedLoops)) + ',' + Length(f.length) + ',' +
                  QByteArray::number(qlonglong(picture.erasedPieces)) + '\n';
     }
     return table;

@@ -34,7 +34,9 @@ const char* const Description =
     "Analysis: --stats and --branches measure each skeleton after dropping the\n"
     "staircase corners that no 8-connection needs. End points have one neighbour;\n"
     "junctions are where three or more branches meet, touching junction cells\n"
-    "counted once; a closed loop without either is a cycle. Lengths count 1 per\n"
+    "counted once. Loops are the independent loops, however they are joined: per\n"
+    "piece, branches - end points - junctions + 1; a closed loop without end points\n"
+    "or junctions is an isolated loop, counted among loops too. Lengths count 1 per\n"
     "side step and 1.414 per diagonal one. --prune L removes, again and again,\n"
     "each branch shorter than L from an end point to a junction, unless it is all\n"
     "of its piece, and draws what is left.";
@@ -162,15 +164,15 @@ Options ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("n"));
     const QCommandLineOption statsOption(
         QStringLiteral("stats"),
-        QStringLiteral(
-            "Write a CSV table with a row of figures per picture: components, end "
-            "points, junctions, branches, cycles and total length; '-' for standard output."),
+        QStringLiteral("Write a CSV table with a row of figures per picture: components, end "
+                       "points, junctions, branches, loops, isolated loops, total length and "
+                       "pieces the thinning erased; '-' for standard output."),
         QStringLiteral("file.csv"));
     const QCommandLineOption branchesOption(
         QStringLiteral("branches"),
-        QStringLiteral(
-            "Write a CSV table with a row per branch and cycle: its picture, piece, "
-            "the kinds and places of its two ends, and its length; '-' for standard output."),
+        QStringLiteral("Write a CSV table with a row per branch and isolated loop: its picture, "
+                       "piece, the kinds and places of its two ends, and its length; '-' for "
+                       "standard output."),
         QStringLiteral("file.csv"));
     const QCommandLineOption pruneOption(
         QStringLiteral("prune"),

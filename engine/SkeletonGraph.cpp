@@ -590,7 +590,16 @@ SkeletonFigures FiguresOf(const SkeletonGraph& graph) {
     for (const SkeletonNode& node : graph.nodes)
         ++(node.kind == NodeKind::EndPoint ? figures.endPoints : figures.junctions);
     figures.branches = graph.branches.size();
-    figures.cycles = graph.cycles.size();
+    figures.isolatedLoops = graph.cycles.size();
+    // Every node has a branch, so a piece with nodes is one whose nodes are listed.
+    std::vector<bool> withNodes(graph.components, false);
+    std::size_t piecesWithNodes = 0;
+    for (const SkeletonNode& node : graph.nodes)
+        if (!withNodes[node.component]) {
+            withNodes[node.component] = true;
+            ++piecesWithNodes;
+        }
+    figures.loops = figures.branches + piecesWithNodes + figures.isolatedLoops - graph.nodes.size();
     for (const auto* paths : {&graph.branches, &graph.cycles})
         for (const SkeletonPath& path : *paths)
             figures.length += path.length;

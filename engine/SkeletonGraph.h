@@ -62,8 +62,12 @@ struct SkeletonFigures {
     std::size_t endPoints = 0;
     std::size_t junctions = 0;
     std::size_t branches = 0;
-    std::size_t cycles = 0;
-    double length = 0; // of every branch and cycle
+    // Independent loops, however they are joined: per piece, branches - nodes + 1, and one
+    // for each isolated loop. A ring with a tail has one, a figure eight two, a tree none.
+    std::size_t loops = 0;
+    // The pieces that are a loop alone, without end points or junctions; also among loops.
+    std::size_t isolatedLoops = 0;
+    double length = 0; // of every branch and isolated loop
     bool operator==(const SkeletonFigures&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QWidget>
+#include <utility>
 
 namespace {
 
@@ -24,7 +25,9 @@ void PictureDialog::SetAnswerForTesting(Answer answer) {
 
 bool PictureDialog::Execute() {
     std::optional<QString> chosen;
-    if (TestAnswer()) {
+    if (next_) {
+        chosen = std::exchange(next_, std::nullopt);
+    } else if (TestAnswer()) {
         chosen = TestAnswer()(kind_, fileName_);
     } else {
         const std::unique_ptr<QFileDialog> dialog =

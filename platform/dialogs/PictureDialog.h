@@ -23,6 +23,9 @@ public:
     bool Execute();
     QString FileName() const { return fileName_; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
+    // The next Execute confirms `fileName` without showing the dialog, as if the user had
+    // chosen it there: for a picture the program was started with.
+    void ChooseNext(const QString& fileName) { next_ = fileName; }
 
     // Tests of other code answer every picture dialog through `answer`
     // instead of showing it; an empty function shows them again.
@@ -35,4 +38,5 @@ private:
     QWidget* owner_;
     PictureDialogKind kind_;
     QString fileName_;
+    std::optional<QString> next_;
 };

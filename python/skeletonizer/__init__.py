@@ -3,7 +3,7 @@
 Every nonzero element is part of a shape. Shapes are thinned by a two-subiteration parallel
 thinning until a pass removes nothing; the result is the skeleton the desktop program and the
 ``skeletonize`` command draw, cell for cell. `analyze` counts and measures a skeleton's end
-points, junctions, branches and cycles, and `prune` removes its short spurs, as the command's
+points, junctions, branches and loops, and `prune` removes its short spurs, as the command's
 ``--stats``, ``--branches`` and ``--prune`` do.
 """
 
@@ -127,12 +127,15 @@ _KINDS = np.array(["end", "junction", "cycle"], "U8")
 
 
 def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarray]:
-    """Count and measure the end points, junctions, branches and cycles of a skeleton.
+    """Count and measure the end points, junctions, branches and loops of a skeleton.
 
     The skeleton is first made minimal: the staircase corners that thinning leaves on slanted
     lines, which no 8-connection needs, are dropped, so that only true branchings count as
     junctions. End points have one neighbour; junctions are where three or more branches meet,
-    touching junction cells being one junction; a closed loop with neither is a cycle.
+    touching junction cells being one junction; branches run between them. A closed loop with
+    neither is an isolated loop. Loops are counted as the graph's independent cycles: per piece,
+    branches - (end points + junctions) + 1, and 1 for each isolated loop; so a ring with a tail
+    has one loop, a figure eight or a theta two, a tree none.
 
     Parameters
     ----------
@@ -144,14 +147,15 @@ def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarra
     -------
     figures : dict
         The command's ``--stats`` row: ``components`` (8-connected pieces), ``endpoints``,
-        ``junctions``, ``branches``, ``cycles`` (int each) and ``length`` (float), the length
-        of every branch and cycle, counting 1 for a side step and √2 for a diagonal one.
+        ``junctions``, ``branches``, ``loops`` (independent loops, isolated ones included),
+        ``isolated_loops`` (int each) and ``length`` (float), the length of every branch and
+        isolated loop, counting 1 for a side step and √2 for a diagonal one.
     branches : numpy.recarray
-        The command's ``--branches`` rows, one per branch and then one per cycle, with the
-        fields ``component`` and ``branch`` (numbered from 1),
-        ``from_kind`` and ``to_kind`` (``"end"``, ``"junction"`` or, for a cycle,
+        The command's ``--branches`` rows, one per branch and then one per isolated loop, with
+        the fields ``component`` and ``branch`` (numbered from 1),
+        ``from_kind`` and ``to_kind`` (``"end"``, ``"junction"`` or, for an isolated loop,
         ``"cycle"``), ``from_x``, ``from_y``, ``to_x`` and ``to_y`` (column and row of a cell
-        of each end; a cycle's first cell twice), and ``length``.
+        of each end; an isolated loop's first cell twice), and ``length``.
 
     Raises
     ------
@@ -176,8 +180,9 @@ def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarra
     >>> tee[3, 1:11] = True
     >>> tee[1:3, 5] = True
     >>> figures, branches = skeletonizer.analyze(tee)
-    >>> figures
-    {'components': 1, 'endpoints': 3, 'junctions': 1, 'branches': 3, 'cycles': 0, 'length': 8.0}
+    >>> figures  # doctest: +NORMALIZE_WHITESPACE
+    {'components': 1, 'endpoints': 3, 'junctions': 1, 'branches': 3, 'loops': 0,
+     'isolated_loops': 0, 'length': 8.0}
     >>> for row in branches:
     ...     print(row.from_kind, row.from_x, row.from_y, row.to_kind, row.to_x, row.to_y, row.length)
     end 5 1 junction 5 2 1.0

@@ -63,8 +63,8 @@ py::object Thin(const py::array& image, bool returnPasses, bool keepPieces) {
     return skeleton;
 }
 
-// One row per branch, then one per cycle, in the command line's --branches order. Kinds are
-// 0 for an end point, 1 for a junction and 2 for a cycle.
+// One row per branch, then one per isolated loop, in the command line's --branches order.
+// Kinds are 0 for an end point, 1 for a junction and 2 for an isolated loop ("cycle").
 struct BranchColumns {
     std::vector<std::int64_t> component, fromKind, fromX, fromY, toKind, toX, toY;
     std::vector<double> length;
@@ -114,7 +114,8 @@ py::tuple Analyze(const py::array& skeleton) {
     counts["endpoints"] = figures.endPoints;
     counts["junctions"] = figures.junctions;
     counts["branches"] = figures.branches;
-    counts["cycles"] = figures.cycles;
+    counts["loops"] = figures.loops;
+    counts["isolated_loops"] = figures.isolatedLoops;
     counts["length"] = figures.length;
     py::dict table;
     table["component"] = ToArray(columns.component);

@@ -9,7 +9,7 @@ namespace {
 TEST(ExitPathTest, ClosingTheMainWindowEndsTheProgramWithStatusZero) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("QT_PLUGIN_PATH", SKEL_WM_CLOSE_PLUGIN_PATH);
+    environment.insert("QT_PLUGIN_PATH", SKEL_TEST_PLUGIN_PATH);
     environment.insert("QT_QPA_GENERIC_PLUGINS", "wmclose");
     QProcess program;
     program.setProcessEnvironment(environment);

@@ -62,7 +62,7 @@ struct Fixture {
     const char* name;
     QImage picture;
     const char* prune;   // nullptr: none
-    QStringList figures; // components to cycles
+    QStringList figures; // components to isolated loops
 };
 
 // Pictures whose figures are known, as the engine's own tests have them.
@@ -74,21 +74,21 @@ std::vector<Fixture> Fixtures() {
                      return InStroke(x, y, 20, 20, 180, 160, 4.5); // 9 wide, slope 7/8
                  }),
          nullptr,
-         {"1", "2", "0", "1", "0"}},
+         {"1", "2", "0", "1", "0", "0"}},
         {"plus",
          Picture(160, 160,
                  [](double x, double y) {
                      return InBox(x, y, 20, 72, 120, 15) || InBox(x, y, 72, 20, 15, 120);
                  }),
          "5",
-         {"1", "4", "1", "4", "0"}},
+         {"1", "4", "1", "4", "0", "0"}},
         {"tee",
          Picture(160, 160,
                  [](double x, double y) {
                      return InBox(x, y, 20, 20, 120, 15) || InBox(x, y, 72, 20, 15, 120);
                  }),
          "5",
-         {"1", "3", "1", "3", "0"}},
+         {"1", "3", "1", "3", "0", "0"}},
         {"ring",
          Picture(200, 200,
                  [](double x, double y) {
@@ -96,7 +96,7 @@ std::vector<Fixture> Fixtures() {
                      return r >= 60 && r <= 80;
                  }),
          nullptr,
-         {"1", "0", "0", "0", "1"}},
+         {"1", "0", "0", "0", "1", "1"}},
         {"two-strokes-and-a-pixel",
          Picture(200, 120,
                  [](double x, double y) {
@@ -104,7 +104,16 @@ std::vector<Fixture> Fixtures() {
                             InBox(x, y, 190, 110, 1, 1);
                  }),
          "5",
-         {"3", "4", "0", "2", "0"}},
+         {"3", "4", "0", "2", "0", "0"}},
+        // A loop through a junction is no isolated loop, yet one loop.
+        {"ring-with-a-tail",
+         Picture(220, 200,
+                 [](double x, double y) {
+                     const double r = std::hypot(x - 100, y - 100);
+                     return (r >= 40 && r <= 56) || InBox(x, y, 150, 94, 50, 13);
+                 }),
+         nullptr,
+         {"1", "1", "1", "2", "1", "0"}},
     };
 }
 
@@ -131,11 +140,11 @@ TEST_F(AnalysisCli, StatsOfPicturesWithKnownFigures) {
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QList<QStringList> stats = ReadTable(Path("stats.csv"));
         ASSERT_EQ(stats.size(), 2);
-        EXPECT_EQ(stats[0].join(','),
-                  "picture,components,endpoints,junctions,branches,cycles,length,erased_pieces");
+        EXPECT_EQ(stats[0].join(','), "picture,components,endpoints,junctions,branches,loops,"
+                                      "isolated_loops,length,erased_pieces");
         EXPECT_EQ(stats[1][0], picture);
-        EXPECT_EQ(stats[1].mid(1, 5), fixture.figures);
-        const double length = stats[1][6].toDouble();
+        EXPECT_EQ(stats[1].mid(1, 6), fixture.figures);
+        const double length = stats[1][7].toDouble();
         const QList<QStringList> branches = ReadTable(Path("branches.csv"));
         if (QLatin1String(fixture.name) == QLatin1String("stroke")) {
             // Steps of 1 and 1.414 run a little long on slopes.
@@ -229,11 +238,11 @@ TEST_F(AnalysisCli, ErasedPiecesAreCountedAndKeptWhenAsked) {
         << plain.err.toStdString();
     EXPECT_TRUE(plain.err.contains("--keep-pieces")) << plain.err.toStdString();
     EXPECT_EQ(ReadTable(Path("plain.csv"))[1][1], "1") << "components";
-    EXPECT_EQ(ReadTable(Path("plain.csv"))[1][7], "3") << "erased_pieces";
+    EXPECT_EQ(ReadTable(Path("plain.csv"))[1][8], "3") << "erased_pieces";
     ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
     EXPECT_FALSE(kept.err.contains("erased")) << kept.err.toStdString();
     EXPECT_EQ(ReadTable(Path("kept.csv"))[1][1], "4") << "components";
-    EXPECT_EQ(ReadTable(Path("kept.csv"))[1][7], "3") << "erased_pieces";
+    EXPECT_EQ(ReadTable(Path("kept.csv"))[1][8], "3") << "erased_pieces";
     const QImage mask(Path("kept.png"));
     const QImage without(Path("plain.png"));
     for (const QPoint cell : {QPoint(0, 0), QPoint(10, 5), QPoint(38, 10)}) {

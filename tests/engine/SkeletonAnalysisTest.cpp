@@ -17,8 +17,8 @@ namespace skel {
 
 void PrintTo(const SkeletonFigures& f, std::ostream* out) {
     *out << "{components " << f.components << ", end points " << f.endPoints << ", junctions "
-         << f.junctions << ", branches " << f.branches << ", cycles " << f.cycles << ", length "
-         << f.length << "}";
+         << f.junctions << ", branches " << f.branches << ", loops " << f.loops
+         << ", isolated loops " << f.isolatedLoops << ", length " << f.length << "}";
 }
 
 namespace testing {
@@ -88,7 +88,7 @@ const Fixture kFixtures[] = {
          return grid;
      },
      0,
-     {1, 2, 0, 1, 0, 0},
+     {1, 2, 0, 1, 0, 0, 0},
      EndPointDistance,
      1.0,
      1.04},
@@ -100,7 +100,7 @@ const Fixture kFixtures[] = {
          return grid;
      },
      5,
-     {1, 4, 1, 4, 0, 0},
+     {1, 4, 1, 4, 0, 0, 0},
      nullptr,
      0,
      0},
@@ -112,7 +112,7 @@ const Fixture kFixtures[] = {
          return grid;
      },
      5,
-     {1, 3, 1, 3, 0, 0},
+     {1, 3, 1, 3, 0, 0, 0},
      nullptr,
      0,
      0},
@@ -123,10 +123,47 @@ const Fixture kFixtures[] = {
          return grid;
      },
      0,
-     {1, 0, 0, 0, 1, 0},
+     {1, 0, 0, 0, 1, 1, 0},
      RingCentreCircle,
      0.97,
      1.08},
+    // Loops however they are joined, each counted once.
+    {"RingWithATail",
+     [] {
+         BinaryGrid grid(220, 200);
+         Ring(grid, 100, 100, 40, 56);
+         Box(grid, 150, 94, 50, 13);
+         return grid;
+     },
+     0,
+     {1, 1, 1, 2, 1, 0, 0},
+     nullptr,
+     0,
+     0},
+    {"Theta",
+     [] {
+         BinaryGrid grid(200, 200);
+         Ring(grid, 100, 100, 60, 80);
+         Box(grid, 30, 92, 140, 17);
+         return grid;
+     },
+     0,
+     {1, 0, 2, 3, 2, 0, 0},
+     nullptr,
+     0,
+     0},
+    {"FigureEight",
+     [] {
+         BinaryGrid grid(300, 200);
+         Ring(grid, 100, 100, 40, 56);
+         Ring(grid, 196, 100, 40, 56);
+         return grid;
+     },
+     0,
+     {1, 0, 2, 3, 2, 0, 0}, // two loops and the short branch where they meet
+     nullptr,
+     0,
+     0},
     {"TwoStrokesAndALonePixel",
      [] {
          BinaryGrid grid(200, 120);
@@ -136,7 +173,7 @@ const Fixture kFixtures[] = {
          return grid;
      },
      5,
-     {3, 4, 0, 2, 0, 0},
+     {3, 4, 0, 2, 0, 0, 0},
      nullptr,
      0,
      0},
@@ -170,28 +207,42 @@ struct Drawn {
 };
 
 const Drawn kDrawn[] = {
-    {"Empty", {"...", "..."}, {0, 0, 0, 0, 0, 0}},
-    {"SinglePixel", {"#"}, {1, 0, 0, 0, 0, 0}},
+    {"Empty", {"...", "..."}, {0, 0, 0, 0, 0, 0, 0}},
+    {"SinglePixel", {"#"}, {1, 0, 0, 0, 0, 0, 0}},
     // Left alone by thinning's tie rule, it has no end points or junctions of its own.
-    {"Block2x2", {"##", "##"}, {1, 0, 0, 0, 0, 0}},
-    {"TwoPixels", {"#.", ".#"}, {1, 2, 0, 1, 0, kRoot2}},
+    {"Block2x2", {"##", "##"}, {1, 0, 0, 0, 0, 0, 0}},
+    {"TwoPixels", {"#.", ".#"}, {1, 2, 0, 1, 0, 0, kRoot2}},
     {"Staircase",
      {"##....", ".##...", "..##..", "...##.", "....##"},
-     {1, 2, 0, 1, 0, 1 + 4 * kRoot2}},
+     {1, 2, 0, 1, 0, 0, 1 + 4 * kRoot2}},
     {"FigureEight",
      {".#...#.", "#.#.#.#", "#..#..#", "#.#.#.#", ".#...#."},
-     {1, 0, 1, 2, 0, 2 * (2 + 6 * kRoot2)}},
-    {"Diamond", {".#.", "#.#", ".#."}, {1, 0, 0, 0, 1, 4 * kRoot2}},
+     {1, 0, 1, 2, 2, 0, 2 * (2 + 6 * kRoot2)}},
+    {"Diamond", {".#.", "#.#", ".#."}, {1, 0, 0, 0, 1, 1, 4 * kRoot2}},
+    {"TwoDiamondsAndADot",
+     {".#...#.", "#.#.#.#", ".#...#.", ".......", "...#..."},
+     {3, 0, 0, 0, 2, 2, 8 * kRoot2}},
+    {"RingWithATail",
+     {"..#..", ".#.#.", "..#..", "..#..", "..#.."},
+     {1, 1, 1, 2, 1, 0, 2 + 4 * kRoot2}},
+    // Two junctions joined three ways: two independent loops.
+    {"Theta",
+     {"..###..", ".#...#.", "#.....#", "#######", "#.....#", ".#...#.", "..###.."},
+     {1, 0, 2, 3, 2, 0, 8 + 8 * kRoot2}},
+    {"Tree",
+     {"#...#", ".#.#.", "..#..", "..#..", "..#..", ".#.#.", "#...#"},
+     {1, 4, 2, 5, 0, 0, 2 + 8 * kRoot2}},
     // A tail ending in a triangle: one end point, not a junction with a loop.
-    {"TriangleTip", {"..#.", "..##", ".#..", "#..."}, {1, 2, 0, 1, 0, 1 + 2 * kRoot2}},
+    {"TriangleTip", {"..#.", "..##", ".#..", "#..."}, {1, 2, 0, 1, 0, 0, 1 + 2 * kRoot2}},
     // Three touching junction cells, one node for three branches.
     {"MergedJunction",
      {"#....", ".#...", "..###", "..#..", "..#.."},
-     {1, 3, 1, 3, 0, 2 + 2 * kRoot2}},
-    // Arms meeting round a hole: every cell of the ring is a junction cell, so one node.
+     {1, 3, 1, 3, 0, 0, 2 + 2 * kRoot2}},
+    // Arms meeting round a hole: every cell of the ring is a junction cell, so one node, and
+    // the hole inside it makes no loop of the graph.
     {"ArmsRoundAHole",
      {"...#...", "...#...", "..#.#..", "###.###", "..#.#..", "...#...", "...#..."},
-     {1, 4, 1, 4, 0, 4}},
+     {1, 4, 1, 4, 0, 0, 4}},
 };
 
 class DrawnSkeleton : public ::testing::TestWithParam<Drawn> {};
@@ -226,32 +277,32 @@ const Pruned kPruned[] = {
      3,
      {"###############", ".......#.......", ".......#.......", ".......#.......",
       ".......#......."},
-     {1, 3, 1, 3, 0, 15}},
+     {1, 3, 1, 3, 0, 0, 15}},
     {"SpurShorterThanThreeAndAHalf",
      {"###############", ".......#.......", ".......#.......", ".......#.......",
       ".......#......."},
      3.5,
      {"###############"},
-     {1, 2, 0, 1, 0, 14}},
+     {1, 2, 0, 1, 0, 0, 14}},
     // Every branch is a spur: the two longest stay, as one line.
     {"StarOfShortArms",
      {"...#.", "...#.", "...#.", "...#.", "#####", "...#.", "...#."},
      10,
      {"...#", "...#", "...#", "...#", "###."},
-     {1, 2, 0, 1, 0, 5 + kRoot2}},
+     {1, 2, 0, 1, 0, 0, 5 + kRoot2}},
     // The fork at the end of a spur goes first, then the spur.
     {"SpurWithAFork",
      {"#################", "........#........", "........#........", ".......#.#.......",
       "......#...#......"},
      6,
      {"#################"},
-     {1, 2, 0, 1, 0, 16}},
+     {1, 2, 0, 1, 0, 0, 16}},
     {"LoopWithATail",
      {"..#..", ".#.#.", "..#..", "..#..", "..#.."},
      5,
      {".#.", "#.#", ".#."},
-     {1, 0, 0, 0, 1, 4 * kRoot2}},
-    {"ShortLineAndALonePixel", {"###...#"}, 10, {"###...#"}, {2, 2, 0, 1, 0, 2}},
+     {1, 0, 0, 0, 1, 1, 4 * kRoot2}},
+    {"ShortLineAndALonePixel", {"###...#"}, 10, {"###...#"}, {2, 2, 0, 1, 0, 0, 2}},
 };
 
 class PrunedSkeleton : public ::testing::TestWithParam<Pruned> {};
@@ -461,6 +512,42 @@ TEST_P(Scribble, BranchesAreUnbrokenPathsBetweenTheirNodes) {
     for (std::size_t node = 0; node < graph.nodes.size(); ++node)
         EXPECT_EQ(ends[node] == 1, graph.nodes[node].kind == NodeKind::EndPoint);
     EXPECT_EQ(static_cast<int>(graph.components), CountPieces(analysis.minimal, true));
+}
+
+// The loops as the cells alone tell them: the independent cycles of the graph of cells and
+// their touching neighbours, less those among touching junction cells (three or more
+// neighbours), which make one node each. A minimal skeleton has no three cells touching one
+// another elsewhere, so every other cycle of cells goes round a loop.
+std::size_t PlainLoops(const BinaryGrid& skeleton) {
+    const auto junction = [&](int x, int y) {
+        return skeleton.at(x, y) && Neighbours(skeleton, x, y) >= 3;
+    };
+    BinaryGrid junctions(skeleton.width(), skeleton.height());
+    long cells = 0, pairs = 0, junctionCells = 0, junctionPairs = 0;
+    for (int y = 0; y < skeleton.height(); ++y)
+        for (int x = 0; x < skeleton.width(); ++x) {
+            if (!skeleton.at(x, y))
+                continue;
+            junctions.set(x, y, junction(x, y));
+            ++cells;
+            junctionCells += junction(x, y);
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {1, 1}, {0, 1}, {-1, 1}})
+                if (skeleton.at(x + dx, y + dy)) {
+                    ++pairs;
+                    junctionPairs += junction(x, y) && junction(x + dx, y + dy);
+                }
+        }
+    return static_cast<std::size_t>((pairs - cells + CountPieces(skeleton, true)) -
+                                    (junctionPairs - junctionCells + CountPieces(junctions, true)));
+}
+
+// Each independent loop of the graph goes round a hole; any other hole lies among the cells
+// of one junction.
+TEST_P(Scribble, LoopsAreTheCyclesOfCellsOutsideJunctions) {
+    for (const BinaryGrid& picture : {ScribblePicture(GetParam()), Noise(GetParam())}) {
+        const SkeletonAnalysis analysis = AnalyzeSkeleton(Thinned(picture));
+        EXPECT_EQ(FiguresOf(analysis.graph).loops, PlainLoops(analysis.minimal));
+    }
 }
 
 TEST_P(Scribble, PruningLeavesNoShortSpurAndEveryPiece) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a
 # shell expect of it: both programs, the command's module found where it
-# was installed, a valid desktop entry with its icon, and a manual page
-# that knows every option the command offers.
+# was installed, a valid desktop entry with its icon that opens the pictures
+# it is given, and a manual page that knows every option the command offers.
 set -euo pipefail
 
 build_dir=$1
@@ -30,7 +30,8 @@ printf 'P1\n3 3\n0 1 0\n1 1 1\n0 1 0\n' >"$prefix/plus.pbm"
 entry=$prefix/share/applications/skeletonizer.desktop
 if [ -f "$entry" ]; then
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
-    grep -qx 'Exec=Skeletonizer' "$entry" || fail "the desktop entry does not start Skeletonizer"
+    grep -qx 'Exec=Skeletonizer %f' "$entry" || fail "the desktop entry does not pass the file to open"
+    grep -qE '^MimeType=(.*;)?image/bmp;' "$entry" || fail "the desktop entry does not offer to open bitmaps"
     grep -qE '^Categories=(.*;)?Graphics;' "$entry" || fail "the desktop entry is not in Graphics"
     icon_name=$(sed -n 's/^Icon=//p' "$entry")
     icon=$prefix/share/icons/hicolor/scalable/apps/$icon_name.svg

@@ -50,20 +50,31 @@ def two_strokes_and_a_lone_pixel():
     return picture
 
 
+def ring_with_a_tail():
+    y, x = np.mgrid[:200, :220] + 0.5
+    r = np.hypot(x - 100, y - 100)
+    picture = (r >= 40) & (r <= 56)
+    picture[94:107, 150:200] = True
+    return picture
+
+
 def end_point_distance(branches):
     return math.hypot(branches.from_x[0] - branches.to_x[0], branches.from_y[0] - branches.to_y[0])
 
 
-# picture, prune length (0: none), components, end points, junctions, branches, cycles, and
-# the length's reference with the share of it the length must lie in
+# picture, prune length (0: none), components, end points, junctions, branches, loops,
+# isolated loops, and the length's reference with the share of it the length must lie in
 FIXTURES = {
-    "diagonal stroke": (diagonal_stroke, 0, (1, 2, 0, 1, 0), end_point_distance, 1.0, 1.04),
-    "plus": (plus, 5, (1, 4, 1, 4, 0), None, 0, 0),
-    "T": (tee, 5, (1, 3, 1, 3, 0), None, 0, 0),
-    "ring": (ring, 0, (1, 0, 0, 0, 1), lambda _: 2 * math.pi * 70, 0.97, 1.08),
-    "two strokes and a lone pixel": (two_strokes_and_a_lone_pixel, 5, (3, 4, 0, 2, 0), None, 0, 0),
+    "diagonal stroke": (diagonal_stroke, 0, (1, 2, 0, 1, 0, 0), end_point_distance, 1.0, 1.04),
+    "plus": (plus, 5, (1, 4, 1, 4, 0, 0), None, 0, 0),
+    "T": (tee, 5, (1, 3, 1, 3, 0, 0), None, 0, 0),
+    "ring": (ring, 0, (1, 0, 0, 0, 1, 1), lambda _: 2 * math.pi * 70, 0.97, 1.08),
+    "two strokes and a lone pixel":
+        (two_strokes_and_a_lone_pixel, 5, (3, 4, 0, 2, 0, 0), None, 0, 0),
+    # One loop, through the junction of its tail.
+    "ring with a tail": (ring_with_a_tail, 0, (1, 1, 1, 2, 1, 0), None, 0, 0),
 }
-COUNTS = ["components", "endpoints", "junctions", "branches", "cycles"]
+COUNTS = ["components", "endpoints", "junctions", "branches", "loops", "isolated_loops"]
 
 
 def analysis(picture: np.ndarray, prune_length: float):
@@ -76,7 +87,7 @@ def analysis(picture: np.ndarray, prune_length: float):
 def test_pictures_with_known_figures(make, prune_length, counts, reference, low, high):
     figures, branches = analysis(make(), prune_length)
     assert [figures[key] for key in COUNTS] == list(counts)
-    assert len(branches) == figures["branches"] + figures["cycles"]
+    assert len(branches) == figures["branches"] + figures["isolated_loops"]
     assert figures["length"] == pytest.approx(branches.length.sum())
     if reference:
         assert low <= figures["length"] / reference(branches) <= high

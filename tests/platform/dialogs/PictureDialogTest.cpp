@@ -95,4 +95,24 @@ TEST(PictureDialogTest, TestAnswerReplacesTheDialog) {
     EXPECT_EQ(asked[2], std::pair(PictureDialogKind::Save, QString()));
 }
 
+// Once only, and without the dialog; the next time the dialog offers what was chosen.
+TEST(PictureDialogTest, ChosenNameConfirmsTheNextExecuteAlone) {
+    std::vector<QString> offered;
+    PictureDialog::SetAnswerForTesting(
+        [&](PictureDialogKind, const QString& name) -> std::optional<QString> {
+            offered.push_back(name);
+            return std::nullopt;
+        });
+    TOpenPictureDialog open;
+
+    open.ChooseNext(QStringLiteral("given.bmp"));
+    EXPECT_TRUE(open.Execute());
+    EXPECT_EQ(open.FileName(), QDir::current().absoluteFilePath("given.bmp"));
+    EXPECT_TRUE(offered.empty());
+    EXPECT_FALSE(open.Execute());
+    PictureDialog::SetAnswerForTesting(nullptr);
+
+    EXPECT_EQ(offered, std::vector<QString>{open.FileName()});
+}
+
 } // namespace
