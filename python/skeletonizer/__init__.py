@@ -96,6 +96,11 @@ def _picture(function: str, image: npt.ArrayLike, stack_hint: str) -> np.ndarray
     Masked elements are background: a mask says the data there is not to be trusted, and
     dropping it silently would thin what the caller excluded.
     """
+    if isinstance(image, (str, bytes, os.PathLike)):
+        raise TypeError(
+            f"{function} takes a picture as an array, not a file name ({image!r}): read the file"
+            " first, or use skeletonizer.skeletonize_file to skeletonize it from file to file"
+        )
     mask = np.ma.getmask(image) if isinstance(image, np.ma.MaskedArray) else np.ma.nomask
     array = np.asarray(np.ma.getdata(image))
     if array.ndim != 2:
@@ -261,11 +266,31 @@ class FileResult(NamedTuple):
     outputs: list[str]
     """The files written: one per page."""
     warnings: list[str]
-    """Pages that had no shape pixel, in words."""
+    """What the caller should know, in words: pages without shapes, grey pictures, erased
+    pieces, a cut file kept."""
+    figures: list[dict[str, int | float]] = []
+    """With ``stats=True``: each page's figures as `analyze` gives them, with
+    ``erased_pieces``, the pieces the thinning erased entirely."""
+    branches: list[np.recarray] = []
+    """With ``branches=True``: each page's branch table as `analyze` gives it."""
 
 
 def skeletonize_file(
-    src: str | os.PathLike[str], dst: str | os.PathLike[str], **options: Any
+    src: str | os.PathLike[str],
+    dst: str | os.PathLike[str],
+    *,
+    threshold: int | Literal["otsu"] = 255,
+    invert: bool = False,
+    style: Literal["red", "mask", "overlay"] = "red",
+    format: str | None = None,
+    threads: int | None = None,
+    prune: float = 0.0,
+    keep_pieces: bool = False,
+    stats: bool = False,
+    branches: bool = False,
+    max_pixels: int = 2**32,
+    max_pages: int = 1000,
+    allow_truncated: bool = False,
 ) -> FileResult:
     """Skeletonize one picture file, as the ``skeletonize`` command does.
 
@@ -276,18 +301,8 @@ def skeletonize_file(
         JPEG, icons and metafiles. Every page of a TIFF is a picture of its own.
     dst : path-like
         The result. Further pages go to ``name-p2.ext`` and so on. An existing file is replaced
-        only once the new one is complete.
-    **options
-        The command's options for one picture: see Other Parameters.
-
-    Returns
-    -------
-    FileResult
-        The picture's pixels, the files written and a warning for each page without shapes
-        (also issued as a `UserWarning`).
-
-    Other Parameters
-    ----------------
+        only once the new one is complete. An existing folder, or a path ending with a
+        separator, takes the result named after `src` with the format's extension.
     threshold : int or "otsu", optional
         The shapes are the pixels whose grey value is at least this (0 to 255); at 255, the
         default, only exactly white pixels, as in the window. ``"otsu"`` takes it from the
@@ -304,26 +319,40 @@ def skeletonize_file(
     threads : int, optional
         Threads thinning the picture, 1 to 1024; by default every core. The result is the same
         for any number.
+    prune : float, optional
+        Remove spurs shorter than this many pixels before drawing and measuring, as `prune`
+        does; 0, the default, draws the thinned skeleton.
     keep_pieces : bool, optional
         Keep one cell of each piece the thinning erases entirely, as `thin` does.
+    stats : bool, optional
+        Measure each page's skeleton into `FileResult.figures`.
+    branches : bool, optional
+        List each page's branches into `FileResult.branches`.
     max_pixels : int, optional
-        A page of more pixels than this (default 2**32) is refused before it is decoded, so
-        that a small file that claims or decompresses to a huge picture cannot exhaust memory.
+        A page of more pixels than this is refused before it is decoded, so that a small file
+        that claims or decompresses to a huge picture cannot exhaust memory.
     max_pages : int, optional
-        A picture of more pages than this (default 1000) is refused.
+        A picture of more pages than this is refused.
     allow_truncated : bool, optional
         Skeletonize what can be read of a file that ends before its data does, with a warning;
         by default such a file raises `ValueError`, as a picture with parts missing would
         give a wrong skeleton.
+
+    Returns
+    -------
+    FileResult
+        The picture's pixels, the files written, the warnings (each also issued as a
+        `UserWarning`) and, when asked for, the figures and branch tables.
 
     Raises
     ------
     OSError
         If `src` cannot be read or a result cannot be written.
     ValueError
-        If `src` is not a valid picture, or an option's value is out of range.
+        If `src` is not a valid picture or is past a limit, or an option's value is out of
+        range.
     TypeError
-        For an unknown option or a value of the wrong type.
+        For a value of the wrong type.
 
     Notes
     -----
@@ -336,12 +365,40 @@ def skeletonize_file(
     >>> import skeletonizer
     >>> skeletonizer.skeletonize_file("scan.jpg", "scan.png", invert=True,
     ...                               threshold="otsu")  # doctest: +SKIP
-    FileResult(pixels=5038848, outputs=['scan.png'], warnings=[])
+    FileResult(pixels=5038848, outputs=['scan.png'], warnings=[], figures=[], branches=[])
     """
-    result = _skeletonize_file(src, dst, options)
+    options: dict[str, Any] = dict(
+        threshold=threshold, invert=invert, style=style, prune=prune, keep_pieces=keep_pieces,
+        stats=stats, branches=branches, max_pixels=max_pixels, max_pages=max_pages,
+        allow_truncated=allow_truncated,
+    )
+    if format is not None:
+        options["format"] = format
+    if threads is not None:
+        options["threads"] = threads
+    if os.path.isdir(src):
+        raise IsADirectoryError(
+            f"{os.fsdecode(src)} is a folder: skeletonize_file takes one picture; pass the"
+            " pictures of a folder to skeletonizer.dask.skeletonize_files"
+        )
+    destination = os.fsdecode(dst)
+    if os.path.isdir(destination) or destination.endswith(os.sep):
+        stem = os.path.splitext(os.path.basename(os.fsdecode(src)))[0]
+        destination = os.path.join(destination, f"{stem}.{(format or 'bmp').lower()}")
+    result = _skeletonize_file(src, destination, options)
     for warning in result.warnings:
         warnings.warn(f"{os.fsdecode(src)}: {warning}", UserWarning, stacklevel=2)
     return result
+
+
+def _branch_table(rows: list[tuple]) -> np.recarray:
+    """A branch table as `analyze` returns it, from the file pipeline's rows."""
+    table = np.recarray(len(rows), _BRANCH_DTYPE)
+    table["branch"] = np.arange(1, len(rows) + 1)
+    names = ("component", "from_kind", "from_x", "from_y", "to_kind", "to_x", "to_y", "length")
+    for index, name in enumerate(names):
+        table[name] = [row[index] for row in rows]
+    return table
 
 
 def _skeletonize_file(
@@ -349,4 +406,9 @@ def _skeletonize_file(
 ) -> FileResult:
     from . import _files  # Qt is loaded only for files
 
-    return FileResult(*_files.skeletonize_file(os.fsdecode(src), os.fsdecode(dst), options))
+    pixels, outputs, notes, pages = _files.skeletonize_file(
+        os.fsdecode(src), os.fsdecode(dst), options
+    )
+    figures = [page for page, _ in pages] if options.get("stats") else []
+    tables = [_branch_table(rows) for _, rows in pages] if options.get("branches") else []
+    return FileResult(pixels, outputs, notes, figures, tables)

@@ -107,6 +107,22 @@ const std::map<std::string, OptionSetter> kOptions = {
      [](SkeletonizeOptions& o, py::handle v) {
          o.limits.maxPixels = Positive("max_pixels", v, std::numeric_limits<qint64>::max());
      }},
+    {"prune",
+     [](SkeletonizeOptions& o, py::handle v) {
+         const bool number = !py::isinstance<py::bool_>(v) &&
+                             (py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v));
+         const double length = number ? v.cast<double>() : -1;
+         if (!(length >= 0) || length > 1e9)
+             throw py::value_error("prune must be a length of 0 or more pixels, not " +
+                                   py::repr(v).cast<std::string>());
+         o.prune = length;
+     }},
+    {"stats", [](SkeletonizeOptions& o, py::handle v) { o.measure |= Flag("stats", v); }},
+    {"branches",
+     [](SkeletonizeOptions& o, py::handle v) {
+         o.listBranches = Flag("branches", v);
+         o.measure |= o.listBranches;
+     }},
     {"keep_pieces",
      [](SkeletonizeOptions& o, py::handle v) { o.keepPieces = Flag("keep_pieces", v); }},
     {"allow_truncated", [](SkeletonizeOptions& o,
@@ -168,7 +184,31 @@ py::list ToList(const QStringList& texts) {
     return list;
 }
 
-// (pixels, files written, warnings)
+// Each page's figures and branch rows, as analyze() names them.
+py::list Pages(const std::vector<PictureAnalysis>& analyses) {
+    py::list pages;
+    for (const PictureAnalysis& analysis : analyses) {
+        const skel::SkeletonFigures& f = analysis.figures;
+        py::dict figures;
+        figures["components"] = f.components;
+        figures["endpoints"] = f.endPoints;
+        figures["junctions"] = f.junctions;
+        figures["branches"] = f.branches;
+        figures["loops"] = f.loops;
+        figures["isolated_loops"] = f.isolatedLoops;
+        figures["length"] = f.length;
+        figures["erased_pieces"] = analysis.erasedPieces;
+        py::list rows;
+        for (const BranchRow& row : analysis.branches)
+            rows.append(py::make_tuple(row.component, row.fromKind.toStdString(), row.from.x,
+                                       row.from.y, row.toKind.toStdString(), row.to.x, row.to.y,
+                                       row.length));
+        pages.append(py::make_tuple(figures, rows));
+    }
+    return pages;
+}
+
+// (pixels, files written, warnings, pages measured)
 py::tuple SkeletonizeOne(const std::string& input, const std::string& output,
                          const py::dict& keywords) {
     const SkeletonizeOptions options = ToOptions(keywords);
@@ -179,7 +219,8 @@ py::tuple SkeletonizeOne(const std::string& input, const std::string& output,
         result =
             SkeletonizeFile(QString::fromStdString(input), QString::fromStdString(output), options);
     }
-    return py::make_tuple(result.pixels, ToList(result.outputs), ToList(result.warnings));
+    return py::make_tuple(result.pixels, ToList(result.outputs), ToList(result.warnings),
+                          Pages(result.analyses));
 }
 
 // Each input with its result's name, and why it has none when the third element is set.

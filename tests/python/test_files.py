@@ -66,7 +66,7 @@ def test_a_picture_without_shapes_warns(tmp_path):
 ERRORS = {
     "missing source": ("missing.bmp", "out.bmp", {}, OSError, "^Cannot open file .*missing.bmp: "),
     "result folder missing": ("good.bmp", "no/such/out.bmp", {}, OSError, "^Cannot create file"),
-    "folder as source": (".", "out.bmp", {}, OSError, "^Is a folder"),
+    "folder as source": (".", "out.bmp", {}, IsADirectoryError, "is a folder: skeletonize_file takes one picture"),
     "broken BMP": ("broken.bmp", "out.bmp", {}, ValueError, "^Bitmap image is not valid$"),
     "broken PNG": ("broken.png", "out.bmp", {}, ValueError, "^PNG image is not valid$"),
     "unknown option": ("good.bmp", "out.bmp", {"colour": "red"}, TypeError, "unexpected keyword"),
@@ -115,3 +115,33 @@ def test_a_cut_file_fails_unless_truncation_is_allowed(tmp_path):
         skeletonizer.skeletonize_file(tmp_path / "cut.tif", tmp_path / "out.bmp",
                                       allow_truncated=True)
     assert not (tmp_path / "out.bmp").exists()
+
+
+def test_every_option_is_a_keyword_with_its_figures(tmp_path, skeletonize_exe):
+    tee = np.zeros((30, 40), bool)
+    tee[10:14, 4:36] = True
+    tee[14:26, 18:22] = True
+    tee[2:4, 2:4] = True  # a speck the thinning erases
+    write_png(tmp_path / "tee.png", tee.astype(np.uint8) * 255)
+    (tmp_path / "out").mkdir()
+
+    done = skeletonizer.skeletonize_file(tmp_path / "tee.png", tmp_path / "out", stats=True,
+                                         branches=True, keep_pieces=True, prune=2)
+
+    assert done.outputs == [str(tmp_path / "out" / "tee.bmp")]
+    subprocess.run([skeletonize_exe, tmp_path / "tee.png", "-o", tmp_path / "cli.bmp",
+                    "--keep-pieces", "--prune", "2", "--stats", tmp_path / "s.csv"], check=True,
+                   capture_output=True)
+    header, row = (tmp_path / "s.csv").read_text().splitlines()
+    expected = dict(zip(header.split(",")[1:], row.split(",")[1:]))
+    assert {k: str(v) if k != "length" else f"{v:.3f}" for k, v in done.figures[0].items()} \
+        == expected
+    assert len(done.branches[0]) == done.figures[0]["branches"]
+    assert (tmp_path / "out" / "tee.bmp").read_bytes() == (tmp_path / "cli.bmp").read_bytes()
+    with pytest.raises(TypeError, match="positional"):
+        skeletonizer.skeletonize_file(tmp_path / "tee.png", tmp_path / "x.bmp", 128)
+
+
+def test_a_file_name_given_to_thin_points_at_skeletonize_file():
+    with pytest.raises(TypeError, match="not a file name .*skeletonize_file"):
+        skeletonizer.thin("horse.png")
