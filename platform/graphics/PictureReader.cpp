@@ -90,6 +90,9 @@ QImage PictureReader::ReadWithQt() {
     if (!qtReader_) {
         qtReader_ = std::make_unique<QImageReader>(&device_, format_->qtFormat);
         qtReader_->setAllocationLimit(AllocationLimitMegabytes);
+        // A camera stores its pictures as the sensor saw them and says how
+        // to turn them; viewers show them turned, and so do we.
+        qtReader_->setAutoTransform(format_->id == PictureFormat::Id::Jpeg);
         // Counted before anything else: once the size is asked for, Qt's TIFF
         // reader counts from where that left the device.
         pageCount_ = format_->pages ? qtReader_->imageCount() : 1;

@@ -542,6 +542,38 @@ TEST_F(SkeletonizeFileTest, BrokenRowsSayWhatTheWholePictureReaderSays) {
     }
 }
 
+// Orientation 6: the stored rows are the picture turned a quarter to the left.
+TEST_F(SkeletonizeFileTest, AJpegIsTurnedAsItsOrientationSays) {
+    QImage wide(48, 16, QImage::Format_RGB32);
+    wide.fill(Qt::black);
+    QPainter(&wide).fillRect(4, 4, 40, 8, Qt::white);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "jpg", 100));
+    const QByteArray exif = ByteWriter()
+                                .Raw("Exif")
+                                .U16({0})
+                                .Raw("II*")
+                                .U8({0})
+                                .U32({8})
+                                .U16({1, 0x0112, 3})
+                                .U32({1})
+                                .U16({6, 0})
+                                .U32({0})
+                                .Bytes();
+    const QByteArray jpeg = buffer.data().left(2) + QByteArray("\xFF\xE1", 2) +
+                            BigEndian(quint32(exif.size() + 2)).right(2) + exif +
+                            buffer.data().mid(2);
+
+    SkeletonizeOptions mask;
+    mask.style = ResultStyle::Mask;
+    mask.shapes.threshold = 128;
+    SkeletonizeFile(Write("turned.jpg", jpeg), Path("turned.png"), mask);
+
+    const QImage result(Path("turned.png"));
+    EXPECT_EQ(result.size(), QSize(16, 48)) << "shown upright, as viewers show it";
+}
+
 TEST_F(SkeletonizeFileTest, GreyPicturesUnderATwoColourRuleAreWarnedOfOnce) {
     // White shapes blurred at their edges, and dark ink on grainy paper.
     QImage blurred = WhiteShapes();
