@@ -24,7 +24,7 @@ QString KindName(skel::NodeKind kind) {
 
 PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph& graph,
                                bool withBranches) {
-    PictureAnalysis analysis{picture, skel::FiguresOf(graph), {}};
+    PictureAnalysis analysis{picture, skel::FiguresOf(graph), 0, {}};
     if (!withBranches)
         return analysis;
     for (const skel::SkeletonPath& branch : graph.branches) {

@@ -453,7 +453,9 @@ TEST_F(SkeletonizeCli, NoResultReplacesAnInputHoweverItIsNamed) {
 
 TEST_F(SkeletonizeCli, EveryPageOfATiffIsKeptOffInputsAndOtherResults) {
     const QImage grey = Strokes().convertToFormat(QImage::Format_Grayscale8);
-    TiffPage page{.width = grey.width(), .height = grey.height()};
+    TiffPage page;
+    page.width = grey.width();
+    page.height = grey.height();
     for (int y = 0; y < grey.height(); ++y)
         page.samples.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
     QDir().mkpath(Path("in"));
@@ -482,7 +484,9 @@ TEST_F(SkeletonizeCli, EveryPageOfATiffIsKeptOffInputsAndOtherResults) {
 TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
     const QImage strokes = Strokes(); // 64 x 40
     const QImage grey = strokes.convertToFormat(QImage::Format_Grayscale8);
-    TiffPage page{.width = grey.width(), .height = grey.height()};
+    TiffPage page;
+    page.width = grey.width();
+    page.height = grey.height();
     for (int y = 0; y < grey.height(); ++y)
         page.samples.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
     WriteFile(Path("two.tif"), BuildTiff({page, page}));

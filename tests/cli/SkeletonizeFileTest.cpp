@@ -612,13 +612,13 @@ TEST_F(SkeletonizeFileTest, GreyPicturesUnderATwoColourRuleAreWarnedOfOnce) {
         SCOPED_TRACE(row.name);
         const QStringList warnings =
             SkeletonizeFile(row.input, Path("r.png"), row.options).warnings;
-        const QStringList grey = warnings.filter("--threshold otsu");
+        const QStringList said = warnings.filter("--threshold otsu");
         if (!row.says) {
-            EXPECT_TRUE(grey.isEmpty()) << grey.join('|').toStdString();
+            EXPECT_TRUE(said.isEmpty()) << said.join('|').toStdString();
             continue;
         }
-        ASSERT_EQ(grey.size(), 1) << warnings.join('|').toStdString();
-        EXPECT_TRUE(grey.front().contains(row.says)) << grey.front().toStdString();
+        ASSERT_EQ(said.size(), 1) << warnings.join('|').toStdString();
+        EXPECT_TRUE(said.front().contains(row.says)) << said.front().toStdString();
     }
 }
 

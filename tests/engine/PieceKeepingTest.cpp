@@ -76,7 +76,7 @@ std::vector<std::pair<int, int>> ReferenceKept(const BinaryGrid& shapes,
             }
             long long n = 0, sx = 0, sy = 0;
             bool remains = false;
-            for (const auto [x, y] : piece) {
+            for (const auto& [x, y] : piece) {
                 ++n, sx += x, sy += y;
                 remains = remains || skeleton.at(x, y);
             }
@@ -84,7 +84,7 @@ std::vector<std::pair<int, int>> ReferenceKept(const BinaryGrid& shapes,
                 continue;
             std::pair<int, int> best{-1, -1};
             long long bestDistance = -1;
-            for (const auto [x, y] : piece) {
+            for (const auto& [x, y] : piece) {
                 const long long distance =
                     (n * x - sx) * (n * x - sx) + (n * y - sy) * (n * y - sy);
                 if (bestDistance < 0 || distance < bestDistance ||
@@ -101,7 +101,7 @@ std::vector<std::pair<int, int>> ReferenceKept(const BinaryGrid& shapes,
 // are any part of the shapes, not only thinned ones.
 TEST(PieceKeepingTest, MatchesAFloodFillOnRandomPictures) {
     std::mt19937 random(5);
-    for (const auto [w, h] : {std::pair{63, 9}, {64, 12}, {65, 7}, {130, 20}, {200, 3}}) {
+    for (const auto& [w, h] : {std::pair{63, 9}, {64, 12}, {65, 7}, {130, 20}, {200, 3}}) {
         for (int density : {15, 50, 85}) {
             SCOPED_TRACE(::testing::Message() << w << "x" << h << " at " << density << "%");
             BinaryGrid shapes(w, h), skeleton(w, h);
@@ -113,7 +113,7 @@ TEST(PieceKeepingTest, MatchesAFloodFillOnRandomPictures) {
                     }
             BinaryGrid expected = skeleton;
             const std::vector<std::pair<int, int>> kept = ReferenceKept(shapes, skeleton);
-            for (const auto [x, y] : kept)
+            for (const auto& [x, y] : kept)
                 expected.set(x, y, true);
 
             EXPECT_EQ(KeepVanishedPieces(shapes, skeleton), std::int64_t(kept.size()));
