@@ -136,6 +136,8 @@ int LoadFilter() {
           SCMP_SYS(gettid), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
           SCMP_SYS(rt_sigreturn), SCMP_SYS(sched_yield), SCMP_SYS(exit), SCMP_SYS(exit_group)})
         filter.Allow(call);
+    // Limits may be read, not changed.
+    filter.Allow(SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0));
     const auto self = static_cast<scmp_datum_t>(getpid());
     filter.Allow(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, self));
     filter.Allow(SCMP_SYS(kill), SCMP_A0(SCMP_CMP_EQ, self));

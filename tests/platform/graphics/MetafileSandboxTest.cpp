@@ -149,14 +149,16 @@ TEST(MetafileDecoderProcessTest, IsConfinedBeforeItReadsItsInput) {
     ASSERT_EQ(posix_spawn(&pid, DECODER_PATH, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
+    int ended = 0;
     // Blocked in read(0, ...): system call 0 on descriptor 0.
-    while (ProcFile(pid, "syscall").rfind("0 0x0 ", 0) != 0)
+    while (ProcFile(pid, "syscall").rfind("0 0x0 ", 0) != 0) {
+        ASSERT_NE(waitpid(pid, &ended, WNOHANG), pid) << "the decoder ended before reading";
         usleep(1000);
+    }
 
     const std::string status = ProcFile(pid, "status");
     const std::string limits = ProcFile(pid, "limits");
     close(input[1]);
-    int ended = 0;
     waitpid(pid, &ended, 0);
 
     EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
