@@ -11,6 +11,7 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = Path(__file__).resolve().parent
+DECODER = "skeletonize-metafile-decoder"
 
 
 class CMakeBuild(build_ext):
@@ -29,6 +30,11 @@ class CMakeBuild(build_ext):
         subprocess.run(["cmake", "--build", str(build_dir), "--target", module], check=True)
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(build_dir / "python" / target.name, target)
+        if module == "_files":
+            # Metafiles are decoded in a process of their own, by a program the extension looks
+            # for beside itself.
+            decoder = next((build_dir / "lib").rglob(DECODER))
+            shutil.copy(decoder, target.parent / DECODER)
 
 
 setup(

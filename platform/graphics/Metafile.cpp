@@ -1,16 +1,14 @@
 #include "graphics/Metafile.h"
 
+#include "graphics/MetafileDecoder.h"
 #include "graphics/MetafileHeader.h"
-#include "graphics/MetafileSvg.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
 
 Metafile::Metafile(const QByteArray& bytes) {
     const MetafileHeader header = ReadMetafileHeader(bytes);
-    const QByteArray svg = header.format == MetafileHeader::Format::Enhanced
-                               ? EnhancedMetafileToSvg(bytes, header.size)
-                               : WindowsMetafileToSvg(bytes, header);
+    const QByteArray svg = DecodeMetafileToSvg(bytes, header);
     auto drawing = std::make_unique<QSvgRenderer>(svg);
     if (drawing->isValid())
         drawing_ = std::move(drawing);

@@ -9,10 +9,12 @@ class QPainter;
 class QSvgRenderer;
 
 // An enhanced or Windows metafile, sized by its header and drawn through an
-// SVG conversion. One whose conversion fails keeps its size and draws nothing.
+// SVG conversion in a decoder process. One the converter gives up on keeps
+// its size and draws nothing.
 class Metafile {
 public:
-    // Throws "Stream read error" or "Metafile is not valid".
+    // Throws "Stream read error", "Metafile is not valid", or "Metafile could
+    // not be decoded: ..." when the decoder process fails.
     explicit Metafile(const QByteArray& bytes);
     ~Metafile();
 

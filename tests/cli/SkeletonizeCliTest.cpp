@@ -348,6 +348,24 @@ TEST_F(SkeletonizeCli, AMetafileInTheBatchLeavesTheOtherResultsAsTheyAre) {
     }
 }
 
+// A decoder taken over by a hostile metafile costs that picture alone: the
+// program names what happened, does the others and fails the run.
+TEST_F(SkeletonizeCli, ACrashingMetafileDecoderFailsOnlyItsPicture) {
+    WriteFile(Path("drawing.emf"), EnhancedMetafile());
+    const QString picture = Save("strokes.bmp", Strokes(), "bmp");
+    WriteFile(Path("decoder"), "#!/bin/sh\nkill -SEGV $$\n");
+    QFile::setPermissions(Path("decoder"), QFile::ReadOwner | QFile::ExeOwner);
+
+    qputenv("SKELETONIZER_METAFILE_DECODER", QFile::encodeName(Path("decoder")));
+    const Outcome run = RunSkeletonize({Path("drawing.emf"), picture, "-o", Path("out/")});
+    qunsetenv("SKELETONIZER_METAFILE_DECODER");
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Metafile could not be decoded: the decoder crashed (signal 11)"))
+        << run.err.toStdString();
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), QStringList{"strokes.bmp"});
+}
+
 TEST_F(SkeletonizeCli, OneAndTwoThreadsWriteTheSameFiles) {
     QStringList inputs;
     for (int variant = 0; variant < 6; ++variant)

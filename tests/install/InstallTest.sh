@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a
-# shell expect of it: both programs, the command's module found where it
-# was installed, a valid desktop entry with its icon that opens the pictures
-# it is given, and a manual page that knows every option the command offers.
+# shell expect of it: both programs, the command's module and the metafile
+# decoder found where they were installed, a valid desktop entry with its
+# icon that opens the pictures it is given, and a manual page that knows
+# every option the command offers.
 set -euo pipefail
 
 build_dir=$1
@@ -26,6 +27,23 @@ ldd "$prefix/bin/skeletonize" | grep -q libQt6Gui && fail "skeletonize loads Qt'
 printf 'P1\n3 3\n0 1 0\n1 1 1\n0 1 0\n' >"$prefix/plus.pbm"
 "$prefix/bin/skeletonize" "$prefix/plus.pbm" -o "$prefix/plus.bmp" >/dev/null ||
     fail "the installed skeletonize cannot read a PBM"
+
+# Metafiles are decoded by a program of their own, found from the installed
+# module: here a black rectangle on white.
+decoder=$(find "$prefix" -name skeletonize-metafile-decoder -perm -u+x)
+[ -n "$decoder" ] || fail "the metafile decoder is not installed"
+printf '%b' \
+    '\x01\x00\x00\x00\x58\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
+    '\x63\x00\x00\x00\x31\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
+    '\xe8\x03\x00\x00\xf4\x01\x00\x00\x20\x45\x4d\x46\x00\x00\x01\x00' \
+    '\x90\x00\x00\x00\x04\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00' \
+    '\x00\x00\x00\x00\x00\x00\x00\x00\xe8\x03\x00\x00\xe8\x03\x00\x00' \
+    '\x64\x00\x00\x00\x64\x00\x00\x00\x25\x00\x00\x00\x0c\x00\x00\x00' \
+    '\x04\x00\x00\x80\x2b\x00\x00\x00\x18\x00\x00\x00\x0a\x00\x00\x00' \
+    '\x0a\x00\x00\x00\x5a\x00\x00\x00\x28\x00\x00\x00\x0e\x00\x00\x00' \
+    '\x14\x00\x00\x00\x00\x00\x00\x00\x10\x00\x00\x00\x14\x00\x00\x00' >"$prefix/drawing.emf"
+"$prefix/bin/skeletonize" "$prefix/drawing.emf" -o "$prefix/drawing.bmp" >/dev/null ||
+    fail "the installed skeletonize cannot read an EMF"
 
 entry=$prefix/share/applications/skeletonizer.desktop
 if [ -f "$entry" ]; then
