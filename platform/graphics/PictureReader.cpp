@@ -7,6 +7,7 @@
 #include "graphics/Metafile.h"
 
 #include <QPainter>
+#include <tiffio.h>
 #include <mutex>
 
 namespace {
@@ -88,6 +89,14 @@ QImage PictureReader::ReadOnce() {
 
 QImage PictureReader::ReadWithQt() {
     if (!qtReader_) {
+        // Qt's TIFF reader leaves libtiff's complaints to its default
+        // handlers, which print to the terminal of whoever called us (a
+        // Python session, say); each failure is reported once, in our words.
+        static std::once_flag quietTiff;
+        std::call_once(quietTiff, [] {
+            TIFFSetErrorHandler(nullptr);
+            TIFFSetWarningHandler(nullptr);
+        });
         qtReader_ = std::make_unique<QImageReader>(&device_, format_->qtFormat);
         qtReader_->setAllocationLimit(AllocationLimitMegabytes);
         // A camera stores its pictures as the sensor saw them and says how

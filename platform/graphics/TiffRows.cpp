@@ -1,6 +1,7 @@
 #include "core/Exception.h"
 #include "graphics/PictureRows.h"
 #include "graphics/TiffDevice.h"
+#include "graphics/TiffSampleRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,8 @@
 // and converted by Qt as PictureReader converts the page. Pages are read
 // whole instead where that cannot be done a row at a time, or was not
 // checked against Qt's reader: samples other than unsigned integers of 1 to
-// 16 bits, photometrics other than grey, palette and RGB (YCbCr, CMYK, Lab),
+// 16 bits (floating-point and signed ones, which Qt's reader refuses, are
+// scaled by TiffSampleRows instead), photometrics other than grey, palette and RGB (YCbCr, CMYK, Lab),
 // compressions other than LZW, deflate, PackBits and CCITT fax (JPEG, ZSTD,
 // WebP...), planes stored apart, tiles not a multiple of 16 a side, tiles
 // larger than the page, and uncompressed tiles that libtiff converts to RGBA.
@@ -41,6 +43,8 @@ struct PageLayout {
     QList<QRgb> colors;
     quint32 tileWidth = 0;
     quint32 tileLength = 0;
+    // Floating-point or signed samples, which we scale ourselves.
+    bool scaled = false;
 };
 
 bool KeepsAlpha(QImage::Format format) {
@@ -187,6 +191,14 @@ PageLayout Layout(TIFF* tiff, quint64 fileBytes) {
     if (width == 0 || height == 0)
         return layout;
     CheckRowsSize(width, height);
+    if (const SampleLayout samples = ScaledSamples(tiff); samples.scaled) {
+        CheckStoredSize(tiff, width, height, fileBytes);
+        layout.width = static_cast<int>(width);
+        layout.height = static_cast<int>(height);
+        layout.format = samples.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        layout.scaled = true;
+        return layout;
+    }
     QImage::Format format = QtFormat(tiff, layout.viaRgba);
     if (format == QImage::Format_Invalid)
         return layout;
@@ -335,7 +347,10 @@ public:
     std::unique_ptr<PictureRows> Rows(int index) override {
         if (!TIFFSetDirectory(tiff_, static_cast<tdir_t>(index)))
             Invalid();
-        return std::make_unique<TiffRows>(tiff_, layouts_[static_cast<std::size_t>(index)]);
+        const PageLayout& layout = layouts_[static_cast<std::size_t>(index)];
+        if (layout.scaled)
+            return OpenSampleRows(tiff_, layout.width, layout.height, KeepsAlpha(layout.format));
+        return std::make_unique<TiffRows>(tiff_, layout);
     }
 
 private:

@@ -5,12 +5,15 @@
 #include "core/Exception.h"
 #include "graphics/PictureRows.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -370,6 +373,70 @@ TEST_F(TiffRowsTest, BrokenPagesSayWhatTheWholePictureReaderSays) {
         EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("result.bmp"))), row.brokenPage > 1)
             << "the pages before stay written";
         QFile::remove(Path(QStringLiteral("result.bmp")));
+    }
+}
+
+// One row of values of a sample type Qt's reader cannot hold, and the greys
+// they scale to: floats from 0.0 to 1.0, clipped; signed integers from
+// their type's range.
+template <typename T> TiffPage ScaledRow(const std::vector<T>& values, int sampleFormat) {
+    TiffPage page;
+    page.width = static_cast<int>(values.size());
+    page.height = 1;
+    page.bitsPerSample = static_cast<int>(sizeof(T) * 8);
+    page.sampleFormat = sampleFormat;
+    page.samples = QByteArray(reinterpret_cast<const char*>(values.data()),
+                              static_cast<qsizetype>(values.size() * sizeof(T)));
+    return page;
+}
+
+TEST(TiffSampleRowsTest, FloatAndSignedSamplesAreScaledToGrey) {
+    const float nan = std::nanf("");
+    const struct {
+        const char* name;
+        TiffPage page;
+        std::vector<int> greys;
+    } rows[] = {
+        {"32-bit float",
+         ScaledRow<float>({0.0f, 0.5f, 1.0f, 2.0f, -1.0f, nan}, SAMPLEFORMAT_IEEEFP),
+         {0, 128, 255, 255, 0, 0}},
+        {"64-bit float", ScaledRow<double>({0.0, 0.25, 1.0}, SAMPLEFORMAT_IEEEFP), {0, 64, 255}},
+        {"16-bit float",
+         ScaledRow<quint16>({0x0000, 0x3800, 0x3C00, 0x7E00}, SAMPLEFORMAT_IEEEFP),
+         {0, 128, 255, 0}},
+        {"8-bit signed", ScaledRow<qint8>({-128, 0, 127}, SAMPLEFORMAT_INT), {0, 128, 255}},
+        {"16-bit signed", ScaledRow<qint16>({-32768, 0, 32767}, SAMPLEFORMAT_INT), {0, 127, 255}},
+        {"32-bit signed",
+         ScaledRow<qint32>({INT32_MIN, 0, INT32_MAX}, SAMPLEFORMAT_INT),
+         {0, 127, 255}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray file = BuildTiff({row.page});
+        ASSERT_FALSE(file.isEmpty());
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        const std::unique_ptr<PicturePages> pages = OpenTiffPages(buffer);
+        ASSERT_NE(pages, nullptr) << "read a row at a time";
+        std::vector<QRgb> pixels(row.greys.size());
+        pages->Rows(0)->ReadRow(pixels.data());
+        for (std::size_t x = 0; x < pixels.size(); ++x)
+            EXPECT_EQ(pixels[x], qRgb(row.greys[x], row.greys[x], row.greys[x])) << "at " << x;
+    }
+}
+
+TEST(TiffSampleRowsTest, WhatStaysUnsupportedIsNamed) {
+    TiffPage tiled = ScaledRow<float>(std::vector<float>(16 * 16, 0.5f), SAMPLEFORMAT_IEEEFP);
+    tiled.width = tiled.height = tiled.tileSide = 16;
+    QByteArray file = BuildTiff({tiled});
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        OpenTiffPages(buffer);
+        FAIL() << "a tiled page of floats was read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TIFF pages of 32-bit floating-point samples in tiles are not "
+                               "supported");
     }
 }
 
