@@ -1,4 +1,5 @@
 #include "core/Exception.h"
+#include "graphics/PictureCompleteness.h"
 #include "graphics/PictureFormat.h"
 #include "graphics/PictureReader.h"
 #include "graphics/PictureRows.h"
@@ -51,16 +52,21 @@ void ReadRows(QIODevice& device) {
 
 } // namespace
 
-// Recognises the format from the content and reads the pages as skeletonize
-// does: whole, and a row at a time where it can.
+// Recognises the format from the content, looks for where a cut file ends,
+// and reads the pages as skeletonize does: whole, and a row at a time where
+// it can.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const PictureFormat* format = RecogniseFormat(bytes);
-    if (!ReadByQt(format) || !SmallEnough(bytes, *format))
+    if (!format)
         return -1;
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
+    // The structure walked to tell a cut file, for every format.
+    Truncation(*format, device);
+    if (!ReadByQt(format) || !SmallEnough(bytes, *format))
+        return -1;
     try {
         PictureReader reader(device);
         for (int page = 0; page < MaxFuzzedPages && !reader.ReadPage().isNull(); ++page) {

@@ -79,6 +79,11 @@ private:
     int error_ = 0;
 };
 
+// libseccomp's SCMP_A0 and SCMP_CMP are C compound literals.
+scmp_arg_cmp Compare(unsigned argument, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+    return scmp_arg_cmp{argument, op, a, b};
+}
+
 constexpr scmp_datum_t Writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE;
 
 int LoadFilter() {
@@ -87,7 +92,7 @@ int LoadFilter() {
         return ENOMEM;
     // Memory, never executable: nothing new is loaded after this.
     for (const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
-        filter.Allow(call, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+        filter.Allow(call, Compare(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
     for (const int call : {SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise)})
         filter.Allow(call);
     // Standard input and the files below are read; only the answer and the
@@ -96,8 +101,8 @@ int LoadFilter() {
          {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close)})
         filter.Allow(call);
     for (const int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
-        filter.Allow(call, SCMP_A0(SCMP_CMP_EQ, STDOUT_FILENO));
-        filter.Allow(call, SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO));
+        filter.Allow(call, Compare(0, SCMP_CMP_EQ, STDOUT_FILENO));
+        filter.Allow(call, Compare(0, SCMP_CMP_EQ, STDERR_FILENO));
     }
     // libwmf reads the Ghostscript font map and the font files it names when
     // a metafile has text, and emf2svg may ask fontconfig: files are opened
@@ -105,12 +110,12 @@ int LoadFilter() {
     // system, so that a library saving a cache carries on.
     for (const int call : {SCMP_SYS(open), SCMP_SYS(openat)}) {
         const unsigned flags = call == SCMP_SYS(open) ? 1 : 2;
-        filter.Allow(call, SCMP_CMP(flags, SCMP_CMP_MASKED_EQ, Writing, 0));
-        filter.Refuse(call, EACCES, SCMP_CMP(flags, SCMP_CMP_MASKED_EQ, O_WRONLY, O_WRONLY));
-        filter.Refuse(call, EACCES, SCMP_CMP(flags, SCMP_CMP_MASKED_EQ, O_RDWR, O_RDWR));
-        filter.Refuse(call, EACCES, SCMP_CMP(flags, SCMP_CMP_MASKED_EQ, O_CREAT, O_CREAT));
-        filter.Refuse(call, EACCES, SCMP_CMP(flags, SCMP_CMP_MASKED_EQ, O_TRUNC, O_TRUNC));
-        filter.Refuse(call, EACCES, SCMP_CMP(flags, SCMP_CMP_MASKED_EQ, O_APPEND, O_APPEND));
+        filter.Allow(call, Compare(flags, SCMP_CMP_MASKED_EQ, Writing, 0));
+        filter.Refuse(call, EACCES, Compare(flags, SCMP_CMP_MASKED_EQ, O_WRONLY, O_WRONLY));
+        filter.Refuse(call, EACCES, Compare(flags, SCMP_CMP_MASKED_EQ, O_RDWR, O_RDWR));
+        filter.Refuse(call, EACCES, Compare(flags, SCMP_CMP_MASKED_EQ, O_CREAT, O_CREAT));
+        filter.Refuse(call, EACCES, Compare(flags, SCMP_CMP_MASKED_EQ, O_TRUNC, O_TRUNC));
+        filter.Refuse(call, EACCES, Compare(flags, SCMP_CMP_MASKED_EQ, O_APPEND, O_APPEND));
     }
     for (const int call :
          {SCMP_SYS(creat),     SCMP_SYS(mkdir),    SCMP_SYS(mkdirat),   SCMP_SYS(unlink),
@@ -124,9 +129,9 @@ int LoadFilter() {
                            SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(readlink),
                            SCMP_SYS(readlinkat), SCMP_SYS(getdents64), SCMP_SYS(getcwd)})
         filter.Allow(call);
-    filter.Allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GETFD));
-    filter.Allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_SETFD));
-    filter.Allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GETFL));
+    filter.Allow(SCMP_SYS(fcntl), Compare(1, SCMP_CMP_EQ, F_GETFD));
+    filter.Allow(SCMP_SYS(fcntl), Compare(1, SCMP_CMP_EQ, F_SETFD));
+    filter.Allow(SCMP_SYS(fcntl), Compare(1, SCMP_CMP_EQ, F_GETFL));
     filter.Refuse(SCMP_SYS(ioctl), ENOTTY);
     // What the C library does on its own: time, locks, randomness for its
     // tables, the machine's memory for sorting, and abort() for itself.
@@ -137,10 +142,10 @@ int LoadFilter() {
           SCMP_SYS(rt_sigreturn), SCMP_SYS(sched_yield), SCMP_SYS(exit), SCMP_SYS(exit_group)})
         filter.Allow(call);
     // Limits may be read, not changed.
-    filter.Allow(SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0));
+    filter.Allow(SCMP_SYS(prlimit64), Compare(0, SCMP_CMP_EQ, 0), Compare(2, SCMP_CMP_EQ, 0));
     const auto self = static_cast<scmp_datum_t>(getpid());
-    filter.Allow(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, self));
-    filter.Allow(SCMP_SYS(kill), SCMP_A0(SCMP_CMP_EQ, self));
+    filter.Allow(SCMP_SYS(tgkill), Compare(0, SCMP_CMP_EQ, self));
+    filter.Allow(SCMP_SYS(kill), Compare(0, SCMP_CMP_EQ, self));
     return filter.Load();
 }
 
