@@ -6,13 +6,18 @@
 #include <memory>
 
 class QPainter;
-class QSvgRenderer;
+
+// Whether this build draws metafiles. Their converters are a separable part
+// (SKEL_METAFILES); without them a metafile's header is still checked, and
+// then it is refused.
+bool MetafilesSupported();
 
 // An enhanced or Windows metafile, sized by its header and drawn through an
 // SVG conversion. One whose conversion fails keeps its size and draws nothing.
 class Metafile {
 public:
-    // Throws "Stream read error" or "Metafile is not valid".
+    // Throws "Stream read error" or "Metafile is not valid", and
+    // MetafileRefusal for a valid one in a build without metafiles.
     explicit Metafile(const QByteArray& bytes);
     ~Metafile();
 
@@ -20,6 +25,9 @@ public:
     void Paint(QPainter& painter, const QRect& exposed) const;
 
 private:
+    class Drawing;
     QSize size_;
-    std::unique_ptr<QSvgRenderer> drawing_;
+    std::unique_ptr<Drawing> drawing_;
 };
+
+inline constexpr char MetafileRefusal[] = "Metafiles (EMF, WMF) are not supported by this build";

@@ -2,6 +2,7 @@
 #include "MetafileBuilder.h"
 #include "SkeletonizeImage.h"
 #include "TiffBuilder.h"
+#include "graphics/Metafile.h"
 #include "graphics/TPicture.h"
 #include "widgets/TImage.h"
 
@@ -271,6 +272,8 @@ TEST_F(SkeletonizeCli, FoldersNeedRecursionAndKeepTheirLayout) {
 // The window would drop a metafile for an empty bitmap; here it is drawn
 // over white first, so its black rectangle on white skeletonizes to a frame.
 TEST_F(SkeletonizeCli, MetafilesAreDrawnOverWhiteBeforeSkeletonizing) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     WriteFile(Path("drawing.emf"), EnhancedMetafile());
 
     const Outcome run = RunSkeletonize({Path("drawing.emf"), "-o", Path("drawing.bmp")});
@@ -288,6 +291,8 @@ TEST_F(SkeletonizeCli, MetafilesAreDrawnOverWhiteBeforeSkeletonizing) {
 // Text needs the font database, which the program has only through a GUI
 // application object on a platform that works without a display.
 TEST_F(SkeletonizeCli, MetafileTextIsDrawnWithoutADisplay) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     WriteFile(Path("text.emf"), EnhancedMetafileWithText());
 
     const Outcome run = RunSkeletonize({Path("text.emf"), "-o", Path("text.bmp")});
@@ -302,6 +307,8 @@ TEST_F(SkeletonizeCli, MetafileTextIsDrawnWithoutADisplay) {
 // A metafile makes the program start Qt's GUI application, which changes the
 // resolution Qt gives new pictures; results written after it must not change.
 TEST_F(SkeletonizeCli, AMetafileInTheBatchLeavesTheOtherResultsAsTheyAre) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     const QString picture = Save(QStringLiteral("strokes.png"), Strokes(), "png");
     WriteFile(Path("drawing.emf"), EnhancedMetafile());
 
@@ -317,6 +324,26 @@ TEST_F(SkeletonizeCli, AMetafileInTheBatchLeavesTheOtherResultsAsTheyAre) {
                   0);
         EXPECT_EQ(ReadFile(Path("alone/strokes.png")), ReadFile(Path("batch/strokes.png")));
     }
+}
+
+// Without metafiles each kind is refused in a line of its own, the batch
+// going on.
+TEST_F(SkeletonizeCli, ABuildWithoutMetafilesRefusesThemAndGoesOn) {
+    if (MetafilesSupported())
+        GTEST_SKIP() << "built with metafiles";
+    WriteFile(Path("drawing.emf"), EnhancedMetafile());
+    WriteFile(Path("drawing.wmf"), WindowsMetafile(true));
+    const QString picture = Save(QStringLiteral("strokes.png"), Strokes(), "png");
+
+    const Outcome run =
+        RunSkeletonize({Path("drawing.emf"), Path("drawing.wmf"), picture, "-o", Path("out/")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    for (const char* name : {"drawing.emf", "drawing.wmf"})
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("%1: %2").arg(Path(name), QLatin1String(MetafileRefusal))))
+            << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("out/strokes.bmp")));
 }
 
 TEST_F(SkeletonizeCli, OneAndTwoThreadsWriteTheSameFiles) {
