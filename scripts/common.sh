@@ -11,6 +11,7 @@ PACKAGES=(
     desktop-file-utils
     python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev
     python3-numpy python3-dask python3-distributed python3-pytest
+    python3-tifffile python3-pil python3-gdal imagemagick
 )
 
 install_missing() {
