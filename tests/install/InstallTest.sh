@@ -39,16 +39,28 @@ else
     fail "no desktop entry"
 fi
 
-manual=$prefix/share/man/man1/skeletonize.1
-if [ -f "$manual" ]; then
-    version=$("$prefix/bin/skeletonize" --version | awk '{print $2}')
-    grep -qF "Skeletonizer $version" "$manual" || fail "the manual page is not of version $version"
-    for option in $("$prefix/bin/skeletonize" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
-        grep -qF -- "${option//-/\\-}" "$manual" || fail "the manual page lacks $option"
-    done
-else
-    fail "no manual page skeletonize.1"
-fi
+# Manual pages are compressed as Debian ships them, without a name or a time
+# stamp in the header (gzip -n), so that builds give the same bytes.
+version=$("$prefix/bin/skeletonize" --version | awk '{print $2}')
+for page in skeletonize Skeletonizer; do
+    manual=$prefix/share/man/man1/$page.1.gz
+    if [ ! -f "$manual" ]; then
+        fail "no manual page $page.1.gz"
+        continue
+    fi
+    [ "$(od -An -tx1 -j3 -N5 "$manual" | tr -d ' ')" = 0000000000 ] ||
+        fail "$page.1.gz keeps a name or a time stamp"
+    gzip -dc "$manual" | grep -qF "Skeletonizer $version" ||
+        fail "the manual page $page.1 is not of version $version"
+    # man-db's own check, which lintian also applies.
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+        "$manual" 2>&1 >/dev/null || true)
+    [ -z "$warnings" ] || fail "man warns of $page.1: $warnings"
+done
+manual=$prefix/share/man/man1/skeletonize.1.gz
+for option in $("$prefix/bin/skeletonize" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    gzip -dc "$manual" | grep -qF -- "${option//-/\\-}" || fail "the manual page lacks $option"
+done
 
 [ "$failures" -eq 0 ] && echo "installed and checked in $prefix"
 exit "$failures"
