@@ -332,14 +332,14 @@ TEST_F(SkeletonizeCli, ABuildWithoutMetafilesRefusesThemAndGoesOn) {
     if (MetafilesSupported())
         GTEST_SKIP() << "built with metafiles";
     WriteFile(Path("drawing.emf"), EnhancedMetafile());
-    WriteFile(Path("drawing.wmf"), WindowsMetafile(true));
+    WriteFile(Path("sketch.wmf"), WindowsMetafile(true));
     const QString picture = Save(QStringLiteral("strokes.png"), Strokes(), "png");
 
     const Outcome run =
-        RunSkeletonize({Path("drawing.emf"), Path("drawing.wmf"), picture, "-o", Path("out/")});
+        RunSkeletonize({Path("drawing.emf"), Path("sketch.wmf"), picture, "-o", Path("out/")});
 
     EXPECT_EQ(run.exitCode, 1);
-    for (const char* name : {"drawing.emf", "drawing.wmf"})
+    for (const char* name : {"drawing.emf", "sketch.wmf"})
         EXPECT_TRUE(run.err.contains(
             QStringLiteral("%1: %2").arg(Path(name), QLatin1String(MetafileRefusal))))
             << run.err.toStdString();
