@@ -4,6 +4,8 @@
 # the licence is named, each package holds what Debian asks of it, nothing
 # runs ldconfig, and the Python module imports from where the package puts it.
 set -euo pipefail
+# Outputs are checked from variables: grep -q leaves a pipe early, which
+# pipefail would count as a failure.
 
 build_dir=$1
 out=$(mktemp -d)
@@ -25,19 +27,20 @@ waived='initial-upload-closes-no-bugs'
 report=$(lintian "${packages[@]}" 2>/dev/null || true)
 echo "$report"
 grep -q '^E: ' <<<"$report" && fail "lintian reports errors"
-grep '^W: ' <<<"$report" | grep -qvE ": ($waived) " && fail "lintian warns of what the README does not explain"
+unexplained=$(grep '^W: ' <<<"$report" | grep -vE ": ($waived) " || true)
+[ -z "$unexplained" ] || fail "lintian warns of what the README does not explain"
 
 for deb in "${packages[@]}"; do
     name=$(dpkg-deb -f "$deb" Package)
-    dpkg-deb -f "$deb" Description | grep -q 'BSD-3-Clause' || fail "$name does not name its licence"
+    grep -q 'BSD-3-Clause' <<<"$(dpkg-deb -f "$deb" Description)" || fail "$name does not name its licence"
     files=$(dpkg-deb -c "$deb" | awk '{print $6}')
     for file in copyright changelog.Debian.gz; do
         grep -qx "./usr/share/doc/$name/$file" <<<"$files" || fail "$name lacks $file"
     done
-    dpkg-deb --ctrl-tarfile "$deb" | tar -xO 2>/dev/null | grep -q ldconfig &&
+    grep -q ldconfig <<<"$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO)" &&
         fail "$name runs ldconfig, but installs no library"
     copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$name/copyright")
-    head -1 <<<"$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    [ "${copyright%%$'\n'*}" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
         fail "$name's copyright file is not machine-readable"
     for licence in BSD-3-Clause GPL-2 LGPL-3 LGPL-2+; do
         grep -qxF "License: $licence" <<<"$copyright" || fail "$name's copyright file lacks $licence"
@@ -51,7 +54,7 @@ done
 
 if [ -n "$python" ]; then
     version=$(dpkg-deb -f "$programs" Version)
-    dpkg-deb -f "$python" Depends | grep -qF "skeletonizer (= $version)" ||
+    grep -qF "skeletonizer (= $version)" <<<"$(dpkg-deb -f "$python" Depends)" ||
         fail "python3-skeletonizer does not depend on skeletonizer $version"
     root=$out/root
     dpkg-deb -x "$python" "$root"
