@@ -2,6 +2,7 @@
 description (the one the program and the command line use) rather than a second list of sources."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -12,6 +13,15 @@ from setuptools.command.build_ext import build_ext
 
 ROOT = Path(__file__).resolve().parent
 DECODER = "skeletonize-metafile-decoder"
+
+
+def project_version() -> str:
+    """The version project() gives in CMakeLists.txt, the one place the project keeps it."""
+    text = (ROOT / "CMakeLists.txt").read_text()
+    found = re.search(r"project\(\s*Skeletonizer\s+VERSION\s+([0-9][0-9.]*)", text)
+    if not found:
+        raise RuntimeError("CMakeLists.txt: no project(Skeletonizer VERSION ...)")
+    return found.group(1)
 
 
 class CMakeBuild(build_ext):
@@ -38,6 +48,7 @@ class CMakeBuild(build_ext):
 
 
 setup(
+    version=project_version(),
     ext_modules=[Extension(f"skeletonizer.{module}", sources=[]) for module in ("_core", "_files")],
     cmdclass={"build_ext": CMakeBuild},
 )

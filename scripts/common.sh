@@ -8,9 +8,10 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev libtiff-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libemf2svg-dev libwmf-dev libseccomp-dev
     fonts-wqy-microhei
-    desktop-file-utils
+    desktop-file-utils man-db dpkg-dev file lintian
     python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev
     python3-numpy python3-dask python3-distributed python3-pytest
+    python3-tifffile python3-pil python3-gdal imagemagick
 )
 
 install_missing() {

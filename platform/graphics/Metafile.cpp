@@ -6,10 +6,19 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+class Metafile::Drawing : public QSvgRenderer {
+public:
+    using QSvgRenderer::QSvgRenderer;
+};
+
+bool MetafilesSupported() {
+    return true;
+}
+
 Metafile::Metafile(const QByteArray& bytes) {
     const MetafileHeader header = ReadMetafileHeader(bytes);
     const QByteArray svg = DecodeMetafileToSvg(bytes, header);
-    auto drawing = std::make_unique<QSvgRenderer>(svg);
+    auto drawing = std::make_unique<Drawing>(svg);
     if (drawing->isValid())
         drawing_ = std::move(drawing);
     size_ = header.size;

@@ -6,13 +6,6 @@
 #include <QImageWriter>
 #include <cstring>
 
-namespace {
-
-// Qt's TIFF writer takes 1 for LZW, which every TIFF reader knows.
-constexpr int TiffLzw = 1;
-
-} // namespace
-
 bool WriteBmp(const QImage& image, QIODevice& device) {
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
     const auto bytesPerRow = static_cast<std::size_t>(pixels.width()) * sizeof(QRgb);
@@ -24,10 +17,9 @@ bool WriteBmp(const QImage& image, QIODevice& device) {
 bool WritePicture(const QImage& image, const PictureFormat& format, QIODevice& device) {
     if (format.id == PictureFormat::Id::Bmp && image.format() == QImage::Format_RGB32)
         return WriteBmp(image, device);
-    if (format.id == PictureFormat::Id::Tiff && image.depth() == 1)
-        return WriteMaskTiff(image, device);
-    QImageWriter writer(&device, format.qtFormat ? format.qtFormat : "bmp");
+    // Qt's TIFF writer compresses with LZW or not at all.
     if (format.id == PictureFormat::Id::Tiff)
-        writer.setCompression(TiffLzw);
+        return image.depth() == 1 ? WriteMaskTiff(image, device) : WriteRgbTiff(image, device);
+    QImageWriter writer(&device, format.qtFormat ? format.qtFormat : "bmp");
     return writer.write(image);
 }

@@ -6,6 +6,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -76,10 +77,11 @@ bool WriteRows(TIFF* tiff, int width, int height, RowPixels pixels,
 
 bool NeedsBigTiff(int width, int height, RowPixels pixels) {
     const auto raw = static_cast<quint64>(RowBytes(width, pixels)) * quint64(height);
-    // LZW spends at most 12 bits on a byte, and a code more on each of its
-    // table resets; the directory lists an offset and a count for each
-    // strip, of a row at least.
-    const quint64 worst = raw / 2 * 3 + raw / 64 + quint64(height) * 16 + 65536;
+    // Deflate stores what it cannot shrink with a few bytes per block of at
+    // least a few thousand, and adds a header and a checksum to each strip;
+    // the directory lists an offset and a count for each strip, of a row at
+    // least.
+    const quint64 worst = raw + raw / 256 + quint64(height) * 32 + 65536;
     return worst >= quint64(1) << 32;
 }
 
@@ -97,13 +99,21 @@ bool WriteTiffRows(int width, int height, RowPixels pixels, int dotsPerMetre, QI
         return false;
     const bool written = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
                          TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
-                         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
+                         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
                          TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                          (pixels == RowPixels::Rgb32 ? SetRgbTags(tiff, dotsPerMetre)
                                                      : SetMonoTags(tiff, dotsPerMetre)) &&
                          WriteRows(tiff, width, height, pixels, fillRow) && TIFFFlush(tiff);
     TIFFClose(tiff);
     return written;
+}
+
+bool WriteRgbTiff(const QImage& source, QIODevice& device) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const auto bytesPerRow = static_cast<std::size_t>(image.width()) * sizeof(QRgb);
+    return WriteTiffRows(
+        image.width(), image.height(), RowPixels::Rgb32, image.dotsPerMeterX(), device,
+        [&](int y, uchar* row) { std::memcpy(row, image.constScanLine(y), bytesPerRow); });
 }
 
 bool WriteMaskTiff(const QImage& source, QIODevice& device) {

@@ -7,15 +7,20 @@
 #include <functional>
 
 // Writes width x height pixels that `fillRow` gives a row at a time, top
-// first, as an LZW TIFF, so a picture need not be held whole: RGB32 rows with
-// the bytes Qt's writer gives an RGB32 picture, Mono rows as a 1-bit picture
-// with black as 0. A file that could pass 4 GiB is a BigTIFF. Returns false
-// when libtiff or the device refused data.
+// first, as a Deflate TIFF, so a picture need not be held whole: RGB32 rows
+// with the tags Qt's writer gives an RGB32 picture, Mono rows as a 1-bit
+// picture with black as 0. Deflate rather than Qt's LZW, because readers
+// built on zlib alone (tifffile without its codecs package) refuse LZW. A
+// file that could pass 4 GiB is a BigTIFF. Returns false when libtiff or the
+// device refused data.
 bool WriteTiffRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
                    const std::function<void(int y, uchar* row)>& fillRow);
 
 // Whether a TIFF of these rows could pass 4 GiB, the most a classic TIFF holds.
 bool NeedsBigTiff(int width, int height, RowPixels pixels);
+
+// Writes a picture as WriteTiffRows writes RGB32 rows; alpha is dropped.
+bool WriteRgbTiff(const QImage& image, QIODevice& device);
 
 // Writes a 1-bit picture as WriteTiffRows writes Mono rows. Qt's TIFF writer
 // copies such pictures without clearing the bits past the width of each line

@@ -19,7 +19,7 @@ import numpy.typing as npt
 from . import _core
 
 __all__ = ["FileResult", "analyze", "prune", "skeletonize_file", "thin"]
-__version__ = "1.0.0"
+__version__: str = _core.__version__
 
 
 @overload

@@ -1,6 +1,8 @@
 import numpy as np
 import numpy.typing as npt
 
+__version__: str
+
 def thin(
     image: npt.NDArray[np.generic], return_passes: bool = ...
 ) -> npt.NDArray[np.bool_] | tuple[npt.NDArray[np.bool_], list[int]]: ...

@@ -148,6 +148,7 @@ py::array_t<bool> Prune(const py::array& skeleton, double length) {
 
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine behind skeletonizer's public functions.";
+    module.attr("__version__") = SKEL_VERSION;
     module.def("thin", &Thin, py::arg("image"), py::arg("return_passes") = false,
                py::arg("keep_pieces") = false);
     module.def("analyze", &Analyze, py::arg("skeleton"));

@@ -4,6 +4,7 @@
 #include "QStringPrinter.h"
 #include "Skeletonize.h"
 #include "Unit1.h"
+#include "graphics/Metafile.h"
 #include "widgets/Application.h"
 
 #include <QFile>
@@ -296,6 +297,8 @@ TEST_F(CommandsTest, IconInImage1BlocksOpeningUntilSkeletonizeReplacesIt) {
 // A metafile may announce a page far larger than any bitmap we allow; the
 // open command then stops at blanking Image2 with a clear error.
 TEST_F(CommandsTest, HugeMetafileOpensButItsBlankIsRefused) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     // The page is 100 x 50 pixels; stretch its frame to 500,000 x 250,000.
     QByteArray emf = EnhancedMetafile();
     for (const int at : {32, 36})

@@ -2,6 +2,7 @@
 #include "MetafileBuilder.h"
 #include "SkeletonizeImage.h"
 #include "TiffBuilder.h"
+#include "graphics/Metafile.h"
 #include "graphics/TPicture.h"
 #include "widgets/TImage.h"
 
@@ -300,6 +301,8 @@ TEST_F(SkeletonizeCli, FoldersNeedRecursionAndKeepTheirLayout) {
 // The window would drop a metafile for an empty bitmap; here it is drawn
 // over white first, so its black rectangle on white skeletonizes to a frame.
 TEST_F(SkeletonizeCli, MetafilesAreDrawnOverWhiteBeforeSkeletonizing) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     WriteFile(Path("drawing.emf"), EnhancedMetafile());
 
     const Outcome run = RunSkeletonize({Path("drawing.emf"), "-o", Path("drawing.bmp")});
@@ -317,6 +320,8 @@ TEST_F(SkeletonizeCli, MetafilesAreDrawnOverWhiteBeforeSkeletonizing) {
 // Text needs the font database, which the program has only through a GUI
 // application object on a platform that works without a display.
 TEST_F(SkeletonizeCli, MetafileTextIsDrawnWithoutADisplay) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     WriteFile(Path("text.emf"), EnhancedMetafileWithText());
 
     const Outcome run = RunSkeletonize({Path("text.emf"), "-o", Path("text.bmp")});
@@ -331,6 +336,8 @@ TEST_F(SkeletonizeCli, MetafileTextIsDrawnWithoutADisplay) {
 // A metafile makes the program start Qt's GUI application, which changes the
 // resolution Qt gives new pictures; results written after it must not change.
 TEST_F(SkeletonizeCli, AMetafileInTheBatchLeavesTheOtherResultsAsTheyAre) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     const QString picture = Save(QStringLiteral("strokes.png"), Strokes(), "png");
     WriteFile(Path("drawing.emf"), EnhancedMetafile());
 
@@ -351,6 +358,8 @@ TEST_F(SkeletonizeCli, AMetafileInTheBatchLeavesTheOtherResultsAsTheyAre) {
 // A decoder taken over by a hostile metafile costs that picture alone: the
 // program names what happened, does the others and fails the run.
 TEST_F(SkeletonizeCli, ACrashingMetafileDecoderFailsOnlyItsPicture) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     WriteFile(Path("drawing.emf"), EnhancedMetafile());
     const QString picture = Save("strokes.bmp", Strokes(), "bmp");
     WriteFile(Path("decoder"), "#!/bin/sh\nkill -SEGV $$\n");
@@ -364,6 +373,26 @@ TEST_F(SkeletonizeCli, ACrashingMetafileDecoderFailsOnlyItsPicture) {
     EXPECT_TRUE(run.err.contains("Metafile could not be decoded: the decoder crashed (signal 11)"))
         << run.err.toStdString();
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), QStringList{"strokes.bmp"});
+}
+
+// Without metafiles each kind is refused in a line of its own, the batch
+// going on.
+TEST_F(SkeletonizeCli, ABuildWithoutMetafilesRefusesThemAndGoesOn) {
+    if (MetafilesSupported())
+        GTEST_SKIP() << "built with metafiles";
+    WriteFile(Path("drawing.emf"), EnhancedMetafile());
+    WriteFile(Path("sketch.wmf"), WindowsMetafile(true));
+    const QString picture = Save(QStringLiteral("strokes.png"), Strokes(), "png");
+
+    const Outcome run =
+        RunSkeletonize({Path("drawing.emf"), Path("sketch.wmf"), picture, "-o", Path("out/")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    for (const char* name : {"drawing.emf", "sketch.wmf"})
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("%1: %2").arg(Path(name), QLatin1String(MetafileRefusal))))
+            << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("out/strokes.bmp")));
 }
 
 TEST_F(SkeletonizeCli, OneAndTwoThreadsWriteTheSameFiles) {

@@ -164,11 +164,6 @@ std::vector<Variant> Variants() {
     upsideDown.orientation = ORIENTATION_BOTRIGHT;
     TiffPage turned = Page(Rgb8, COMPRESSION_LZW, 0, 32);
     turned.orientation = ORIENTATION_RIGHTTOP;
-    TiffPage signedGrey =
-        Page({PHOTOMETRIC_MINISBLACK, 16, 1,
-              [](QRgb p, int x, int y) { return Samples{Wide(qGray(p), x, y) / 2}; }},
-             COMPRESSION_NONE, 16);
-    signedGrey.sampleFormat = SAMPLEFORMAT_INT;
     return {
         {"grey8 in strips of 16 rows, LZW", {Page(Grey8, COMPRESSION_LZW, 16)}, true},
         {"grey8 min-is-white in one strip, deflate",
@@ -245,10 +240,11 @@ std::vector<Variant> Variants() {
          {Page(Grey8, COMPRESSION_LZW, 16), Page(Rgb8, COMPRESSION_LZW, 0, 32),
           Page(BilevelWhiteIsZero, COMPRESSION_ADOBE_DEFLATE, 7)},
          true},
-        {"signed grey16", {signedGrey}, false},
+        // Signed and floating-point samples are scaled where Qt's reader
+        // would take them for unsigned ones: TiffSampleRowsTest.
         {"RGB8 in uncompressed tiles", {Page(Rgb8, COMPRESSION_NONE, 0, 32)}, false},
         {"a page read whole after one streamed",
-         {Page(Grey8, COMPRESSION_NONE, 16), signedGrey},
+         {Page(Grey8, COMPRESSION_NONE, 16), Page(Rgb8, COMPRESSION_NONE, 0, 32)},
          false},
     };
 }

@@ -2,9 +2,11 @@
 # Installs the build into a temporary prefix and checks what a desktop and a
 # shell expect of it: both programs, the command's module and the metafile
 # decoder found where they were installed, a valid desktop entry with its
-# icon that opens the pictures it is given, and a manual page that knows
-# every option the command offers.
+# icon that opens the pictures it is given, and compressed manual pages for
+# both, the command's knowing every option it offers.
 set -euo pipefail
+# Outputs are checked from variables: grep -q leaves a pipe early, which
+# pipefail would count as a failure.
 
 build_dir=$1
 prefix=$(mktemp -d)
@@ -23,7 +25,7 @@ done
 
 # Qt's GUI library would double the command's start-up; only pictures read
 # whole, here a PBM, load it, from the installed module.
-ldd "$prefix/bin/skeletonize" | grep -q libQt6Gui && fail "skeletonize loads Qt's GUI library at start"
+grep -q libQt6Gui <<<"$(ldd "$prefix/bin/skeletonize")" && fail "skeletonize loads Qt's GUI library at start"
 printf 'P1\n3 3\n0 1 0\n1 1 1\n0 1 0\n' >"$prefix/plus.pbm"
 "$prefix/bin/skeletonize" "$prefix/plus.pbm" -o "$prefix/plus.bmp" >/dev/null ||
     fail "the installed skeletonize cannot read a PBM"
@@ -58,16 +60,28 @@ else
     fail "no desktop entry"
 fi
 
-manual=$prefix/share/man/man1/skeletonize.1
-if [ -f "$manual" ]; then
-    version=$("$prefix/bin/skeletonize" --version | awk '{print $2}')
-    grep -qF "Skeletonizer $version" "$manual" || fail "the manual page is not of version $version"
-    for option in $("$prefix/bin/skeletonize" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
-        grep -qF -- "${option//-/\\-}" "$manual" || fail "the manual page lacks $option"
-    done
-else
-    fail "no manual page skeletonize.1"
-fi
+# Manual pages are compressed as Debian ships them, without a name or a time
+# stamp in the header (gzip -n), so that builds give the same bytes.
+version=$("$prefix/bin/skeletonize" --version | awk '{print $2}')
+for page in skeletonize Skeletonizer; do
+    manual=$prefix/share/man/man1/$page.1.gz
+    if [ ! -f "$manual" ]; then
+        fail "no manual page $page.1.gz"
+        continue
+    fi
+    [ "$(od -An -tx1 -j3 -N5 "$manual" | tr -d ' ')" = 0000000000 ] ||
+        fail "$page.1.gz keeps a name or a time stamp"
+    grep -qF "Skeletonizer $version" <<<"$(gzip -dc "$manual")" ||
+        fail "the manual page $page.1 is not of version $version"
+    # man-db's own check, which lintian also applies.
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+        "$manual" 2>&1 >/dev/null || true)
+    [ -z "$warnings" ] || fail "man warns of $page.1: $warnings"
+done
+manual=$(gzip -dc "$prefix/share/man/man1/skeletonize.1.gz" 2>/dev/null || true)
+for option in $("$prefix/bin/skeletonize" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qF -- "${option//-/\\-}" <<<"$manual" || fail "the manual page lacks $option"
+done
 
 [ "$failures" -eq 0 ] && echo "installed and checked in $prefix"
 exit "$failures"

@@ -2,6 +2,7 @@
 #include "MetafileBuilder.h"
 #include "TempFiles.h"
 #include "core/Exception.h"
+#include "graphics/Metafile.h"
 #include "graphics/TPicture.h"
 
 #include <QtEndian>
@@ -116,6 +117,8 @@ TEST(HostileFileTest, EmptyColourMaskGivesNoColour) {
 // Found by fuzzing: the converter read a description that has no end inside
 // the file. The description draws nothing, so the picture still loads.
 TEST(HostileFileTest, EnhancedDescriptionWithoutEndIsIgnored) {
+    if (!MetafilesSupported())
+        GTEST_SKIP() << "built without metafiles";
     const QByteArray emf = QByteArray::fromBase64("AQAAAFgAAAAAAAAAAAAAAGMAAAAxAAAAAAAAAAAAAADoA3IA"
                                                   "9AEAACBFTUYAAAEAHAEAAAoAAAAAAAAAAAAAAFsAAABA"
                                                   "AADgAOgDAAADAOgAAGQAAAABAAAAWI8AAAAAfg==");

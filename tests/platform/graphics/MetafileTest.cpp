@@ -1,5 +1,8 @@
+#include "graphics/Metafile.h"
+
 #include "MetafileBuilder.h"
 #include "TempFiles.h"
+#include "core/Exception.h"
 #include "graphics/TPicture.h"
 
 #include <QPainter>
@@ -31,7 +34,17 @@ QImage Render(const TPicture& picture, const QRect& exposed) {
     return image;
 }
 
-class MetafileTest : public testing::TestWithParam<MetafileCase> {};
+// Drawing needs the converters that SKEL_METAFILES builds.
+template <typename Base> class Drawing : public Base {
+protected:
+    void SetUp() override {
+        if (!MetafilesSupported())
+            GTEST_SKIP() << "built without metafiles";
+    }
+};
+
+class MetafileTest : public Drawing<testing::TestWithParam<MetafileCase>> {};
+class MetafileSizeTest : public Drawing<testing::Test> {};
 
 TEST_P(MetafileTest, TakesSizeFromHeaderAndDraws) {
     const MetafileCase& metafile = GetParam();
@@ -69,7 +82,7 @@ TEST_P(MetafileTest, SavesTheBytesItLoaded) {
 INSTANTIATE_TEST_SUITE_P(Formats, MetafileTest, testing::ValuesIn(Cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(MetafileSizeTest, WithoutPlaceableHeaderTheWindowExtentIsTheSize) {
+TEST_F(MetafileSizeTest, WithoutPlaceableHeaderTheWindowExtentIsTheSize) {
     TempFiles files;
     TPicture picture;
     picture.LoadFromFile(files.Write("plain.wmf", WindowsMetafile(false)));
@@ -78,7 +91,7 @@ TEST(MetafileSizeTest, WithoutPlaceableHeaderTheWindowExtentIsTheSize) {
     EXPECT_EQ(picture.Height(), 720);
 }
 
-TEST(MetafileSizeTest, BrokenRecordsKeepTheSizeAndDrawWithoutCrashing) {
+TEST_F(MetafileSizeTest, BrokenRecordsKeepTheSizeAndDrawWithoutCrashing) {
     TempFiles files;
     for (const auto& [name, metafile] :
          {std::pair{"broken.emf", EnhancedMetafile()}, {"broken.wmf", WindowsMetafile(true)}}) {
@@ -89,6 +102,25 @@ TEST(MetafileSizeTest, BrokenRecordsKeepTheSizeAndDrawWithoutCrashing) {
         const QSize size(picture.Width(), picture.Height());
         EXPECT_EQ(size, QSize(Cases()[name == QLatin1String("broken.emf") ? 0 : 1].size)) << name;
         Render(picture, QRect(QPoint(), size));
+    }
+}
+
+// A build without the converters still tells a metafile from garbage, then
+// refuses it and keeps what it held.
+TEST(MetafileRefusalTest, ABuildWithoutMetafilesRefusesEachKind) {
+    if (MetafilesSupported())
+        GTEST_SKIP() << "built with metafiles";
+    TempFiles files;
+    for (const MetafileCase& metafile : Cases()) {
+        TPicture picture;
+        picture.Bitmap()->SetSize(3, 2);
+        try {
+            picture.LoadFromFile(files.Write(metafile.fileName, metafile.content));
+            ADD_FAILURE() << metafile.name << ": no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QLatin1String(MetafileRefusal)) << metafile.name;
+        }
+        EXPECT_TRUE(picture.HoldsBitmap()) << metafile.name;
     }
 }
 

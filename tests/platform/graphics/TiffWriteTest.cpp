@@ -1,8 +1,8 @@
+#include "graphics/TiffDevice.h"
 #include "graphics/TiffWriter.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -52,14 +52,34 @@ private:
 
 } // namespace
 
-TEST(TiffWriteTest, RgbRowsGiveTheBytesOfQtsWriter) {
+TEST(TiffWriteTest, RgbRowsReadBackAsTheSamePicture) {
     const QImage image = Pattern();
-    QBuffer qt;
-    qt.open(QIODevice::WriteOnly);
-    QImageWriter writer(&qt, "tiff");
-    writer.setCompression(1); // LZW
-    ASSERT_TRUE(writer.write(image));
-    EXPECT_TRUE(Rows(image, RowPixels::Rgb32) == qt.data());
+    const QImage back = QImage::fromData(Rows(image, RowPixels::Rgb32));
+    EXPECT_EQ(back.format(), QImage::Format_RGB32);
+    EXPECT_EQ(back.dotsPerMeterX(), 3780);
+    EXPECT_EQ(back, image);
+}
+
+// LZW needs a codec that zlib-only readers lack; each strip is a zlib stream.
+TEST(TiffWriteTest, RowsAreDeflateCompressed) {
+    const QImage image = Pattern();
+    for (const RowPixels pixels : {RowPixels::Rgb32, RowPixels::Mono}) {
+        const bool rgb = pixels == RowPixels::Rgb32;
+        QBuffer buffer;
+        buffer.setData(Rows(rgb ? image : image.convertToFormat(QImage::Format_Mono), pixels));
+        buffer.open(QIODevice::ReadOnly);
+        TIFF* tiff = OpenTiff(buffer, "r");
+        ASSERT_NE(tiff, nullptr);
+        uint16_t compression = 0;
+        TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+        EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE) << (rgb ? "rgb" : "mono");
+        EXPECT_GT(TIFFNumberOfStrips(tiff), 1u) << (rgb ? "rgb" : "mono");
+        const uint64_t* offsets = nullptr;
+        TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets);
+        const QByteArray strip = buffer.data().mid(static_cast<qsizetype>(offsets[0]), 2);
+        EXPECT_EQ((uchar(strip[0]) << 8 | uchar(strip[1])) % 31, 0) << "a zlib header";
+        TIFFClose(tiff);
+    }
 }
 
 TEST(TiffWriteTest, MonoRowsReadBackAsTheSameOneBitPicture) {
@@ -78,12 +98,13 @@ TEST(TiffWriteTest, MonoRowsReadBackAsTheSameOneBitPicture) {
 }
 
 // Classic TIFFs where any content surely fits, as Qt's writer gives them;
-// BigTIFFs where LZW's worst could pass 4 GiB.
+// BigTIFFs where Deflate's worst could pass 4 GiB, even where the raw pixels
+// alone would not.
 TEST(TiffWriteTest, OnlyResultsThatCouldPassFourGibAreBigTiffs) {
-    EXPECT_FALSE(NeedsBigTiff(30000, 30000, RowPixels::Rgb32));
-    EXPECT_TRUE(NeedsBigTiff(31000, 31000, RowPixels::Rgb32));
-    EXPECT_FALSE(NeedsBigTiff(150000, 150000, RowPixels::Mono));
-    EXPECT_TRUE(NeedsBigTiff(160000, 160000, RowPixels::Mono));
+    EXPECT_FALSE(NeedsBigTiff(37000, 37000, RowPixels::Rgb32));
+    EXPECT_TRUE(NeedsBigTiff(37800, 37800, RowPixels::Rgb32));
+    EXPECT_FALSE(NeedsBigTiff(180000, 180000, RowPixels::Mono));
+    EXPECT_TRUE(NeedsBigTiff(185000, 185000, RowPixels::Mono));
     EXPECT_TRUE(NeedsBigTiff(2, 2000000000, RowPixels::Mono)) << "a strip for each row";
 }
 
