@@ -7,8 +7,8 @@
 #include "graphics/Metafile.h"
 
 #include <QPainter>
-#include <tiffio.h>
 #include <mutex>
+#include <tiffio.h>
 
 namespace {
 
