@@ -10,14 +10,15 @@
 // TIFF pages read a strip or a row of tiles at a time, each row given the
 // pixels Qt's reader gives the whole page: the samples are put in the format
 // it would hold them in, from libtiff's RGBA conversion where it uses that,
-// and converted by Qt as PictureReader converts the page. Pages are read
-// whole instead where that cannot be done a row at a time, or was not
-// checked against Qt's reader: samples other than unsigned integers of 1 to
-// 16 bits (floating-point and signed ones, which Qt's reader refuses, are
-// scaled by TiffSampleRows instead), photometrics other than grey, palette and RGB (YCbCr, CMYK, Lab),
-// compressions other than LZW, deflate, PackBits and CCITT fax (JPEG, ZSTD,
-// WebP...), planes stored apart, tiles not a multiple of 16 a side, tiles
-// larger than the page, and uncompressed tiles that libtiff converts to RGBA.
+// and converted by Qt as PictureReader converts the page. Floating-point
+// and signed samples, which Qt's reader refuses or takes for unsigned, are
+// scaled by TiffSampleRows instead. Pages are read whole where that cannot
+// be done a row at a time, or was not checked against Qt's reader: other
+// samples than unsigned integers of 1 to 16 bits, photometrics other than
+// grey, palette and RGB (YCbCr, CMYK, Lab), compressions other than LZW,
+// deflate, PackBits and CCITT fax (JPEG, ZSTD, WebP...), planes stored
+// apart, tiles not a multiple of 16 a side, tiles larger than the page, and
+// uncompressed tiles that libtiff converts to RGBA.
 
 namespace {
 
