@@ -1,3 +1,4 @@
+#include "FiguresDict.h"
 #include "OutputPlan.h"
 #include "SkeletonizeFile.h"
 #include "UsageError.h"
@@ -188,15 +189,7 @@ py::list ToList(const QStringList& texts) {
 py::list Pages(const std::vector<PictureAnalysis>& analyses) {
     py::list pages;
     for (const PictureAnalysis& analysis : analyses) {
-        const skel::SkeletonFigures& f = analysis.figures;
-        py::dict figures;
-        figures["components"] = f.components;
-        figures["endpoints"] = f.endPoints;
-        figures["junctions"] = f.junctions;
-        figures["branches"] = f.branches;
-        figures["loops"] = f.loops;
-        figures["isolated_loops"] = f.isolatedLoops;
-        figures["length"] = f.length;
+        py::dict figures = skel::python::FiguresDict(analysis.figures);
         figures["erased_pieces"] = analysis.erasedPieces;
         py::list rows;
         for (const BranchRow& row : analysis.branches)

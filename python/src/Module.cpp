@@ -1,4 +1,5 @@
 #include "ArrayGrid.h"
+#include "FiguresDict.h"
 #include "MinimalSkeleton.h"
 #include "PieceKeeping.h"
 #include "Pruning.h"
@@ -109,14 +110,6 @@ py::tuple Analyze(const py::array& skeleton) {
             columns.add(cycle.component, 2, first, 2, first, cycle.length);
         }
     }
-    py::dict counts;
-    counts["components"] = figures.components;
-    counts["endpoints"] = figures.endPoints;
-    counts["junctions"] = figures.junctions;
-    counts["branches"] = figures.branches;
-    counts["loops"] = figures.loops;
-    counts["isolated_loops"] = figures.isolatedLoops;
-    counts["length"] = figures.length;
     py::dict table;
     table["component"] = ToArray(columns.component);
     table["from_kind"] = ToArray(columns.fromKind);
@@ -126,7 +119,7 @@ py::tuple Analyze(const py::array& skeleton) {
     table["to_x"] = ToArray(columns.toX);
     table["to_y"] = ToArray(columns.toY);
     table["length"] = ToArray(columns.length);
-    return py::make_tuple(counts, table);
+    return py::make_tuple(skel::python::FiguresDict(figures), table);
 }
 
 py::array_t<bool> Prune(const py::array& skeleton, double length) {
