@@ -23,7 +23,9 @@ extern char** environ;
 
 namespace {
 
-const std::string Scratch = std::string(SCRATCH_FOLDER) + "/metafile-sandbox-test";
+// One folder a process: ctest runs each case in a process of its own, two at a time.
+const std::string Scratch =
+    std::string(SCRATCH_FOLDER) + "/metafile-sandbox-test-" + std::to_string(getpid());
 
 void Confine() {
     if (!EnterMetafileSandbox().empty())
@@ -95,6 +97,8 @@ TEST_P(SandboxRefusesTest, AsARestrictedSystemWould) {
     EXPECT_EQ(content, "kept");
     struct stat status {};
     EXPECT_NE(stat((Scratch + "/created").c_str(), &status), 0) << "a file was created";
+    unlink((Scratch + "/existing").c_str());
+    rmdir(Scratch.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
