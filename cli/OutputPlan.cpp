@@ -2,19 +2,27 @@
 
 #include "ResultClaims.h"
 #include "UsageError.h"
+#include "graphics/FileIo.h"
 #include "graphics/PictureFormat.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
 const QString StandardStream = QStringLiteral("-");
 
 bool IsFolder(const QString& input) {
-    return input != StandardStream && QFileInfo(input).isDir();
+    struct stat status {};
+    return input != StandardStream && stat(EncodeFileName(input).constData(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
 }
 
 bool NamesFolder(const OutputRequest& request) {
@@ -31,21 +39,56 @@ QDir OutputFolder(const QString& output) {
     return QDir(output);
 }
 
+bool IsPictureName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && FormatForExtension(QStringView(name).mid(dot + 1)) != nullptr;
+}
+
+// The pictures below `folder`, symlinks followed, each folder once. Read by
+// bytes: QDirIterator passes over names that are not UTF-8.
+void Walk(const QString& folder, std::set<std::pair<dev_t, ino_t>>& seen, QStringList& pictures) {
+    const QByteArray path = EncodeFileName(folder);
+    struct stat status {};
+    if (stat(path.constData(), &status) != 0 || !seen.insert({status.st_dev, status.st_ino}).second)
+        return;
+    DIR* directory = opendir(path.constData());
+    if (!directory)
+        return;
+    while (const dirent* entry = readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.')) // hidden, as a file manager hides them
+            continue;
+        const QString child = folder + QLatin1Char('/') + DecodeFileName(name);
+        if (stat(EncodeFileName(child).constData(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode))
+            Walk(child, seen, pictures);
+        else if (S_ISREG(status.st_mode) && IsPictureName(DecodeFileName(name)) &&
+                 access(EncodeFileName(child).constData(), R_OK) == 0)
+            pictures << child;
+    }
+    closedir(directory);
+}
+
+// The real folder a path lies in, by bytes.
+QString RealFolder(const QString& path) {
+    char* real = realpath(EncodeFileName(QFileInfo(path).absolutePath()).constData(), nullptr);
+    const QString folder = real ? DecodeFileName(QByteArray(real)) : QString();
+    std::free(real);
+    return folder;
+}
+
 // Found by their extension: a folder holds much besides pictures. Nothing
 // in `results` (a canonical folder) below `folder` is taken, so that a run
 // whose results go below its inputs reads the same pictures when repeated.
 QStringList PicturesIn(const QString& folder, const QString& results) {
     const bool skipResults = QFileInfo(folder).canonicalFilePath() != results;
-    QStringList patterns;
-    for (const PictureFormat& format : PictureFormats())
-        for (const char* extension : format.extensions)
-            patterns << QStringLiteral("*.") + QLatin1String(extension);
-    QDirIterator it(folder, patterns, QDir::Files | QDir::Readable,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    std::set<std::pair<dev_t, ino_t>> seen;
+    QStringList found;
+    Walk(QDir::cleanPath(folder), seen, found);
     QStringList pictures;
-    while (it.hasNext()) {
-        const QString picture = it.next();
-        const QString canonical = QFileInfo(QFileInfo(picture).absolutePath()).canonicalFilePath();
+    for (const QString& picture : found) {
+        const QString canonical = RealFolder(picture);
         if (!skipResults ||
             (canonical != results && !canonical.startsWith(results + QLatin1Char('/'))))
             pictures << picture;
@@ -58,15 +101,19 @@ QStringList PicturesIn(const QString& folder, const QString& results) {
 // in `folder`, its subfolder created.
 Job JobInFolder(const QString& input, const QString& relative, const QDir& folder,
                 const QString& extension) {
-    const QFileInfo info(relative);
-    const QString stem =
-        input == StandardStream ? QStringLiteral("stdin") : info.completeBaseName();
-    const QString subfolder = info.path() == QLatin1String(".") ? QString() : info.path();
+    // Taken apart as text: QFileInfo would lose the bytes of a name that is
+    // not UTF-8.
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    const QString fileName = relative.mid(slash + 1);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = input == StandardStream ? QStringLiteral("stdin")
+                                                 : (dot > 0 ? fileName.left(dot) : fileName);
+    const QString subfolder = slash < 0 ? QString() : relative.left(slash);
     const QString name = stem + QLatin1Char('.') + extension;
     Job job{input,
             folder.filePath(subfolder.isEmpty() ? name : subfolder + QLatin1Char('/') + name),
             {}};
-    if (!subfolder.isEmpty() && !folder.mkpath(subfolder))
+    if (!subfolder.isEmpty() && !MakeFolders(folder.filePath(subfolder)))
         job.error = QStringLiteral("Cannot create folder %1").arg(folder.filePath(subfolder));
     return job;
 }
@@ -94,20 +141,20 @@ std::vector<Job> PlanOutputs(const OutputRequest& request) {
         const QDir folder = OutputFolder(request.output);
         for (const QString& input : request.inputs) {
             if (!IsFolder(input)) {
-                jobs.push_back(
-                    JobInFolder(input, QFileInfo(input).fileName(), folder, request.extension));
+                jobs.push_back(JobInFolder(input,
+                                           input.mid(input.lastIndexOf(QLatin1Char('/')) + 1),
+                                           folder, request.extension));
             } else if (!request.recursive) {
                 jobs.push_back(
                     {input,
                      {},
                      QStringLiteral("Is a folder; use -r to skeletonize the pictures in it")});
             } else {
-                const QDir root(QFileInfo(input).absoluteFilePath());
                 for (const QString& picture :
                      PicturesIn(input, QFileInfo(folder.path()).canonicalFilePath()))
-                    jobs.push_back(JobInFolder(
-                        picture, root.relativeFilePath(QFileInfo(picture).absoluteFilePath()),
-                        folder, request.extension));
+                    jobs.push_back(JobInFolder(picture,
+                                               picture.mid(QDir::cleanPath(input).size() + 1),
+                                               folder, request.extension));
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "ProgressReport.h"
 
+#include "graphics/FileIo.h"
+
 #include <algorithm>
 
 void ProgressReport::Started(const QString& input) {
@@ -18,15 +20,16 @@ void ProgressReport::Failed(const QString& input, const QString& message) {
     const std::lock_guard lock(mutex_);
     ++done_;
     ClearLine();
-    std::fprintf(out_, "skeletonize: %s: %s\n", qUtf8Printable(input), qUtf8Printable(message));
+    std::fprintf(out_, "skeletonize: %s: %s\n", qUtf8Printable(PrintableFileName(input)),
+                 qUtf8Printable(PrintableFileName(message)));
     ShowLine();
 }
 
 void ProgressReport::Warned(const QString& input, const QString& message) {
     const std::lock_guard lock(mutex_);
     ClearLine();
-    std::fprintf(out_, "skeletonize: %s: warning: %s\n", qUtf8Printable(input),
-                 qUtf8Printable(message));
+    std::fprintf(out_, "skeletonize: %s: warning: %s\n", qUtf8Printable(PrintableFileName(input)),
+                 qUtf8Printable(PrintableFileName(message)));
     ShowLine();
 }
 
@@ -47,7 +50,7 @@ void ProgressReport::ShowLine() {
         return;
     const QString counts = QStringLiteral("[%1/%2] ").arg(done_).arg(total_);
     const qsizetype room = columns_ - 1 - counts.size();
-    QString name = current_;
+    QString name = PrintableFileName(current_);
     if (name.size() > room)
         name = QStringLiteral("...") + name.right(std::max<qsizetype>(room - 3, 0));
     std::fprintf(out_, "\r\033[K%s%s", qUtf8Printable(counts), qUtf8Printable(name));

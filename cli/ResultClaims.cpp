@@ -1,5 +1,7 @@
 #include "ResultClaims.h"
 
+#include "graphics/FileIo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,7 @@ QString Entry(const QString& path) {
 // The file behind a path, hard links and symlinks alike; empty when there is none.
 QString Inode(const QString& path) {
     struct stat status {};
-    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (stat(EncodeFileName(path).constData(), &status) != 0)
         return {};
     return QStringLiteral("inode %1:%2").arg(status.st_dev).arg(status.st_ino);
 }

@@ -1,6 +1,7 @@
 #include "ResultFile.h"
 
 #include "core/Exception.h"
+#include "graphics/FileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +162,7 @@ int WriteTo(int fd, bool seekable, const std::function<bool(QIODevice&)>& write)
 }
 
 void WriteIntoSpecialFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
-    const int fd = open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CLOEXEC);
+    const int fd = open(EncodeFileName(fileName).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         throw Exception(QStringLiteral("Cannot open file %1: %2").arg(fileName, Reason(errno)));
     int error = 0;
@@ -191,12 +192,12 @@ void WriteResultFile(const QString& fileName, const std::function<bool(QIODevice
                 QStringLiteral("Cannot write to standard output: %1").arg(Reason(error)));
         return;
     }
-    QByteArray target = QFile::encodeName(fileName);
+    QByteArray target = EncodeFileName(fileName);
     struct stat status {};
     if (stat(target.constData(), &status) == 0 && !S_ISREG(status.st_mode))
         return WriteIntoSpecialFile(fileName, write);
     if (const QFileInfo info(fileName); info.isSymLink())
-        target = QFile::encodeName(info.canonicalFilePath());
+        target = EncodeFileName(info.canonicalFilePath());
     QByteArray part;
     const int fd = CreateSibling(target, part);
     if (fd < 0)
@@ -224,13 +225,17 @@ void WriteResultFile(const QString& fileName, const std::function<bool(QIODevice
 void PrepareDestination(const QString& fileName) {
     if (fileName == QLatin1String("-"))
         return;
-    const QFileInfo info(fileName);
-    if (info.isDir())
+    struct stat status {};
+    if (stat(EncodeFileName(fileName).constData(), &status) == 0 && S_ISDIR(status.st_mode))
         throw Exception(QStringLiteral("%1 is a folder; give a file name").arg(fileName));
-    const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Exception(QStringLiteral("Cannot create folder %1").arg(info.path()));
-    if (access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+    // Taken apart as text, as QFileInfo would lose the bytes of a name that
+    // is not UTF-8.
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const QString folder =
+        slash < 0 ? QStringLiteral(".") : fileName.left(std::max<qsizetype>(slash, 1));
+    if (!MakeFolders(folder))
+        throw Exception(QStringLiteral("Cannot create folder %1").arg(folder));
+    if (access(EncodeFileName(folder).constData(), W_OK | X_OK) != 0)
         throw Exception(QStringLiteral("Cannot create file %1: %2").arg(fileName, Reason(errno)));
 }
 

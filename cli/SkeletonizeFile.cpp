@@ -9,14 +9,20 @@
 #include "SkeletonAnalysis.h"
 #include "ThinUntilStable.h"
 #include "core/Exception.h"
+#include "graphics/FileIo.h"
 #include "graphics/PictureCompleteness.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -47,11 +53,21 @@ std::unique_ptr<QIODevice> OpenStandardInput() {
 std::unique_ptr<QIODevice> OpenInput(const QString& input) {
     if (input == QLatin1String("-"))
         return OpenStandardInput();
-    if (QFileInfo(input).isDir())
+    // By its bytes: a name that is not UTF-8 opens too.
+    const int fd = open(EncodeFileName(input).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        throw Exception(QStringLiteral("Cannot open file %1: %2").arg(input, reason));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        close(fd);
         throw Exception(QStringLiteral("Is a folder; use -r to skeletonize the pictures in it"));
-    auto file = std::make_unique<QFile>(input);
-    if (!file->open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file %1: %2").arg(input, file->errorString()));
+    }
+    auto file = std::make_unique<QFile>();
+    file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     return file;
 }
 

@@ -7,6 +7,7 @@
 #include "ResultFile.h"
 #include "UsageError.h"
 #include "core/Exception.h"
+#include "graphics/FileIo.h"
 #include "graphics/PictureFormat.h"
 
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ bool NeedsFonts(const std::vector<Job>& jobs) {
 QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << DecodeFileName(QByteArray(argv[i]));
     return arguments;
 }
 

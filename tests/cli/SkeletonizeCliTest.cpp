@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -526,6 +527,34 @@ TEST_F(SkeletonizeCli, EveryPageOfATiffIsKeptOffInputsAndOtherResults) {
                                       secondPageName))
         << together.err.toStdString();
     EXPECT_EQ(ReadFile(Path("out/a-p2.bmp")), WindowResult(secondPageName));
+}
+
+// Names are bytes; Qt's own conversion would turn \xE9 into U+FFFD and lose
+// the file.
+TEST_F(SkeletonizeCli, NamesThatAreNotUtf8AreOpenedKeptAndPrintedEscaped) {
+    const QString picture = Save("picture.bmp", Strokes(), "bmp");
+    const QByteArray folder = QFile::encodeName(Path(""));
+    ASSERT_EQ(mkdir((folder + "/in\xE9").constData(), 0700), 0);
+    for (const QByteArray& name : {QByteArray("/caf\xE9.bmp"), QByteArray("/in\xE9/p\xE9.bmp")})
+        ASSERT_TRUE(QFile::copy(picture, QFile::decodeName(folder + "/tmp.bmp")) &&
+                    ::rename((folder + "/tmp.bmp").constData(), (folder + name).constData()) == 0);
+    QProcess shell;
+    shell.setWorkingDirectory(Path(""));
+    shell.start("/bin/sh", {"-c",
+                            "\"$0\" \"$(printf 'caf\\351.bmp')\" -o out.bmp && "
+                            "\"$0\" -r \"$(printf 'in\\351')\" -o tree && "
+                            "\"$0\" \"$(printf 'missing\\351.bmp')\" -o missing.bmp",
+                            SKELETONIZE_PATH});
+    shell.waitForFinished(-1);
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+
+    EXPECT_EQ(shell.exitCode(), 1) << "only the missing picture fails";
+    EXPECT_EQ(ReadFile(Path("out.bmp")), WindowResult(picture)) << err.toStdString();
+    struct stat status {};
+    EXPECT_EQ(stat((folder + "/tree/p\xE9.bmp").constData(), &status), 0) << "its name kept";
+    EXPECT_TRUE(err.contains("skeletonize: missing\\xE9.bmp: Cannot open file missing\\xE9.bmp: No "
+                             "such file or directory"))
+        << err.toStdString();
 }
 
 TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
