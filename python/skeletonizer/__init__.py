@@ -406,9 +406,10 @@ def _skeletonize_file(
 ) -> FileResult:
     from . import _files  # Qt is loaded only for files
 
-    pixels, outputs, notes, pages = _files.skeletonize_file(
-        os.fsdecode(src), os.fsdecode(dst), options
+    pixels, written, notes, pages = _files.skeletonize_file(
+        os.fsencode(src), os.fsencode(dst), options
     )
+    outputs = [os.fsdecode(path) for path in written]
     figures = [page for page, _ in pages] if options.get("stats") else []
     tables = [_branch_table(rows) for _, rows in pages] if options.get("branches") else []
     return FileResult(pixels, outputs, notes, figures, tables)

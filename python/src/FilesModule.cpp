@@ -3,6 +3,7 @@
 #include "SkeletonizeFile.h"
 #include "UsageError.h"
 #include "core/Exception.h"
+#include "graphics/FileIo.h"
 #include "graphics/PictureFormat.h"
 
 #include <QCoreApplication>
@@ -201,19 +202,23 @@ py::list Pages(const std::vector<PictureAnalysis>& analyses) {
     return pages;
 }
 
-// (pixels, files written, warnings, pages measured)
-py::tuple SkeletonizeOne(const std::string& input, const std::string& output,
+// (pixels, files written as bytes, warnings, pages measured). Paths come and go as the
+// system's bytes, so that a name that is not UTF-8 survives, as os.fsencode gives it.
+py::tuple SkeletonizeOne(const py::bytes& input, const py::bytes& output,
                          const py::dict& keywords) {
     const SkeletonizeOptions options = ToOptions(keywords);
-    EnsureFontsFor(QString::fromStdString(input));
+    const QString source = DecodeFileName(QByteArray::fromStdString(input));
+    const QString destination = DecodeFileName(QByteArray::fromStdString(output));
+    EnsureFontsFor(source);
     SkeletonizeResult result;
     {
         py::gil_scoped_release release;
-        result =
-            SkeletonizeFile(QString::fromStdString(input), QString::fromStdString(output), options);
+        result = SkeletonizeFile(source, destination, options);
     }
-    return py::make_tuple(result.pixels, ToList(result.outputs), ToList(result.warnings),
-                          Pages(result.analyses));
+    py::list outputs;
+    for (const QString& written : result.outputs)
+        outputs.append(py::bytes(EncodeFileName(written).toStdString()));
+    return py::make_tuple(result.pixels, outputs, ToList(result.warnings), Pages(result.analyses));
 }
 
 // Each input with its result's name, and why it has none when the third element is set.
@@ -251,7 +256,7 @@ void TranslateErrors(std::exception_ptr error) {
         PyObject* type = IsAboutFiles(e.Message())    ? PyExc_OSError
                          : IsOutOfMemory(e.Message()) ? PyExc_MemoryError
                                                       : PyExc_ValueError;
-        PyErr_SetString(type, e.what());
+        PyErr_SetString(type, PrintableFileName(e.Message()).toUtf8().constData());
     } catch (const UsageError& e) {
         PyErr_SetString(PyExc_OSError, e.what()); // the result folder cannot be made or used
     }

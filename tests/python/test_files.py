@@ -1,3 +1,4 @@
+import os
 import subprocess
 
 import numpy as np
@@ -145,3 +146,15 @@ def test_every_option_is_a_keyword_with_its_figures(tmp_path, skeletonize_exe):
 def test_a_file_name_given_to_thin_points_at_skeletonize_file():
     with pytest.raises(TypeError, match="not a file name .*skeletonize_file"):
         skeletonizer.thin("horse.png")
+
+
+def test_names_that_are_not_utf8_are_read_and_written(tmp_path):
+    write_bmp(tmp_path / "plain.bmp", np.pad(np.ones((6, 6), bool), 3))
+    source = os.fsdecode(bytes(tmp_path) + b"/caf\xe9.bmp")
+    os.rename(tmp_path / "plain.bmp", source)
+    done = skeletonizer.skeletonize_file(source, os.fsdecode(bytes(tmp_path) + b"/r\xe9.bmp"))
+    assert done.outputs == [os.fsdecode(bytes(tmp_path) + b"/r\xe9.bmp")]
+    assert os.path.exists(bytes(tmp_path) + b"/r\xe9.bmp")
+    with pytest.raises(OSError, match=r"missing\\xE9\.bmp"):
+        skeletonizer.skeletonize_file(os.fsdecode(bytes(tmp_path) + b"/missing\xe9.bmp"),
+                                      tmp_path / "x.bmp")
