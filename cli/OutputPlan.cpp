@@ -58,13 +58,15 @@ void Walk(const QString& folder, std::set<std::pair<dev_t, ino_t>>& seen, QStrin
         const QByteArray name(entry->d_name);
         if (name.startsWith('.')) // hidden, as a file manager hides them
             continue;
-        const QString child = folder + QLatin1Char('/') + DecodeFileName(name);
-        if (stat(EncodeFileName(child).constData(), &status) != 0)
+        const QByteArray childPath = path + '/' + name;
+        if (stat(childPath.constData(), &status) != 0)
             continue;
+        const QString fileName = DecodeFileName(name);
+        const QString child = folder + QLatin1Char('/') + fileName;
         if (S_ISDIR(status.st_mode))
             Walk(child, seen, pictures);
-        else if (S_ISREG(status.st_mode) && IsPictureName(DecodeFileName(name)) &&
-                 access(EncodeFileName(child).constData(), R_OK) == 0)
+        else if (S_ISREG(status.st_mode) && IsPictureName(fileName) &&
+                 access(childPath.constData(), R_OK) == 0)
             pictures << child;
     }
     closedir(directory);

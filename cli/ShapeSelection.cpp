@@ -57,35 +57,36 @@ RowSelection::RowSelection(const ShapeSelection& selection, int threshold, bool 
 qint64 RowSelection::Select(const QRgb* pixels, int width, Word* cells, GreyCensus& census) const {
     qint64 shapes = 0;
     qint64 faint = 0;
-    qint64 dark = 0;
     for (int x0 = 0; x0 < width; x0 += Bits) {
         const int count = std::min(Bits, width - x0);
         const QRgb* word = pixels + x0;
         Word bits = 0;
         if (exactWhite_) {
-            for (int i = 0; i < count; ++i) {
-                const bool white = (word[i] & 0xFFFFFFu) == 0xFFFFFFu;
-                bits |= Word{white} << i;
-                faint += (word[i] & 0x808080u) == 0x808080u && !white;
-            }
+            for (int i = 0; i < count; ++i)
+                bits |= Word{(word[i] & 0xFFFFFFu) == 0xFFFFFFu} << i;
         } else {
             for (int i = 0; i < count; ++i) {
                 const int grey = qGray(word[i]);
                 const bool shape = isShape_[grey] && !Transparent(word[i], hasAlpha_);
                 bits |= Word{shape} << i;
                 faint += shape && grey >= 128;
-                dark += shape && grey < 128;
             }
         }
         cells[x0 / Bits] = bits;
         shapes += std::popcount(bits);
     }
     if (exactWhite_) {
-        census.faint += faint;
+        // Counted apart, in a loop the compiler makes vector-wide; white
+        // pixels are bright too.
+        qint64 bright = 0;
+        for (int x = 0; x < width; ++x)
+            bright += (pixels[x] & 0x808080u) == 0x808080u;
+        census.faint += bright - shapes;
         census.clear += shapes;
     } else if (invertedWhite_) {
+        // The other shape pixels are the dark ones.
         census.faint += faint;
-        census.clear += dark;
+        census.clear += shapes - faint;
     }
     return shapes;
 }
