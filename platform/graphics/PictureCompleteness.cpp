@@ -170,6 +170,44 @@ QString TiffTruncation(At& file) {
     return {};
 }
 
+// A JPEG's header states its size, and the coded data must hold at least
+// one bit per 8x8 block of its fullest component: sequential Huffman coding
+// spends at least two (a DC and an end-of-block code), a progressive file's
+// first DC scan at least one. A file of a few bytes claiming a gigapixel is
+// caught here, before the decoder makes up the rest. Arithmetic coding has
+// no such floor.
+QString JpegTruncation(At& file) {
+    qint64 at = 2;
+    for (int segments = 0; segments < 4096; ++segments) {
+        const QByteArray marker = file.Read(at, 9);
+        if (marker.size() < 4 || static_cast<quint8>(marker[0]) != 0xFF)
+            return {};
+        const auto code = static_cast<quint8>(marker[1]);
+        if (code == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (code == 0xDA || code == 0xD9)
+            return {};
+        const bool huffmanFrame = code == 0xC0 || code == 0xC1 || code == 0xC2;
+        if (huffmanFrame && marker.size() == 9) {
+            const quint64 height = Unsigned(marker, 5, 2, true);
+            const quint64 width = Unsigned(marker, 7, 2, true);
+            const qint64 needed = at + qint64(((width + 7) / 8) * ((height + 7) / 8) / 8);
+            if (needed <= file.Size())
+                return {};
+            return QStringLiteral("JPEG image is truncated: its %1x%2 pixels need at least %3 "
+                                  "bytes, but the file ends at byte %4")
+                .arg(width)
+                .arg(height)
+                .arg(needed)
+                .arg(file.Size());
+        }
+        at += 2 + qint64(Unsigned(marker, 2, 2, true));
+    }
+    return {};
+}
+
 // A size the header states against the file's.
 QString Announced(At& file, const char* format, qint64 needed) {
     return needed > file.Size()
@@ -184,7 +222,9 @@ QString Truncation(const PictureFormat& format, QIODevice& device) {
     const QByteArray head = file.Read(0, 64);
     switch (format.id) {
     case PictureFormat::Id::Jpeg:
-        return Marker(file, format.name, "\xFF\xD9", "end marker");
+        if (QString cut = Marker(file, format.name, "\xFF\xD9", "end marker"); !cut.isEmpty())
+            return cut;
+        return JpegTruncation(file);
     case PictureFormat::Id::Gif:
         return Marker(file, format.name, ";", "trailer");
     case PictureFormat::Id::Tiff:
