@@ -190,6 +190,12 @@ Options ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("Refuse a picture of more pages than this (default: %1).")
             .arg(defaults.maxPages),
         QStringLiteral("n"));
+    const QCommandLineOption maxMemoryOption(
+        QStringLiteral("max-memory"),
+        QStringLiteral("Refuse a picture that must be read whole (not BMP, PNG or TIFF rows; "
+                       "every overlay) if its pixels take more MiB than this (default: %1).")
+            .arg(defaults.maxMemoryMib),
+        QStringLiteral("MiB"));
     const QCommandLineOption keepPiecesOption(
         QStringLiteral("keep-pieces"),
         QStringLiteral("Keep one cell of each piece that the thinning erases entirely (a "
@@ -202,7 +208,7 @@ Options ParseCommandLine(const QStringList& arguments) {
     parser.addOptions({outputOption, recursiveOption, thresholdOption, invertOption, styleOption,
                        formatOption, jobsOption, threadsOption, statsOption, branchesOption,
                        pruneOption, keepPiecesOption, maxPixelsOption, maxPagesOption,
-                       allowTruncatedOption});
+                       maxMemoryOption, allowTruncatedOption});
     parser.addPositionalArgument(QStringLiteral("pictures"),
                                  QStringLiteral("Pictures to read, folders with -r, '-' for "
                                                 "standard input."),
@@ -254,6 +260,10 @@ Options ParseCommandLine(const QStringList& arguments) {
         options.picture.limits.maxPages =
             static_cast<int>(ParseLimit(parser.value(maxPagesOption), QStringLiteral("page limit"),
                                         std::numeric_limits<int>::max()));
+    if (parser.isSet(maxMemoryOption))
+        options.picture.limits.maxMemoryMib =
+            ParseLimit(parser.value(maxMemoryOption), QStringLiteral("memory limit"),
+                       std::numeric_limits<qint64>::max() >> 20);
     options.picture.limits.allowTruncated = parser.isSet(allowTruncatedOption);
     options.picture.keepPieces = parser.isSet(keepPiecesOption);
     if (parser.isSet(pruneOption))

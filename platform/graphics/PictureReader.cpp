@@ -7,6 +7,7 @@
 #include "graphics/Metafile.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <mutex>
 #include <tiffio.h>
 
@@ -47,9 +48,11 @@ PictureReader::PictureReader(QIODevice& device, const PictureLimits* limits)
 
 PictureReader::~PictureReader() = default;
 
-void PictureReader::CheckLimits(const QSize& size) const {
-    if (limits_)
-        limits_->CheckPixels(size.width(), size.height());
+void PictureReader::CheckLimits(qint64 width, qint64 height) const {
+    if (limits_) {
+        limits_->CheckPixels(width, height);
+        limits_->CheckWholeMemory(width, height);
+    }
 }
 
 QImage PictureReader::ReadPage() {
@@ -64,8 +67,7 @@ QImage PictureReader::ReadOnce() {
     switch (format_->reader) {
     case PictureFormat::Reader::Bmp: {
         const BmpHeader header = ReadBmpHeader(device_);
-        if (limits_)
-            limits_->CheckPixels(header.width, header.height);
+        CheckLimits(header.width, header.height);
         return DecodeBmpPixels(header, device_);
     }
     case PictureFormat::Reader::Icon: {
@@ -76,7 +78,7 @@ QImage PictureReader::ReadOnce() {
     case PictureFormat::Reader::Metafile: {
         const std::lock_guard lock(drawingMutex);
         const Metafile metafile(device_.readAll());
-        CheckLimits(metafile.Size());
+        CheckLimits(metafile.Size().width(), metafile.Size().height());
         return DrawOverWhite(metafile.Size(), [&](QPainter& painter) {
             metafile.Paint(painter, QRect(QPoint(0, 0), metafile.Size()));
         });
@@ -98,7 +100,10 @@ QImage PictureReader::ReadWithQt() {
             TIFFSetWarningHandler(nullptr);
         });
         qtReader_ = std::make_unique<QImageReader>(&device_, format_->qtFormat);
-        qtReader_->setAllocationLimit(AllocationLimitMegabytes);
+        // Ours is the stricter check where a limit is given; Qt's only backs it.
+        qtReader_->setAllocationLimit(
+            limits_ ? int(std::clamp<qint64>(2 * limits_->maxMemoryMib, 256, 1 << 20))
+                    : AllocationLimitMegabytes);
         // A camera stores its pictures as the sensor saw them and says how
         // to turn them; viewers show them turned, and so do we.
         qtReader_->setAutoTransform(format_->id == PictureFormat::Id::Jpeg);
@@ -113,7 +118,7 @@ QImage PictureReader::ReadWithQt() {
     const QSize size = qtReader_->size();
     if (size.isValid()) {
         CheckBitmapSize(size.width(), size.height());
-        CheckLimits(size);
+        CheckLimits(size.width(), size.height());
     }
     QImage image = qtReader_->read();
     if (image.isNull())

@@ -31,7 +31,7 @@ private:
     QImage ReadWithQt();
     QImage ReadOnce();
 
-    void CheckLimits(const QSize& size) const;
+    void CheckLimits(qint64 width, qint64 height) const;
 
     QIODevice& device_;
     const PictureLimits* limits_;

@@ -290,6 +290,7 @@ def skeletonize_file(
     branches: bool = False,
     max_pixels: int = 2**32,
     max_pages: int = 1000,
+    max_memory: int = 1024,
     allow_truncated: bool = False,
 ) -> FileResult:
     """Skeletonize one picture file, as the ``skeletonize`` command does.
@@ -333,6 +334,9 @@ def skeletonize_file(
         that claims or decompresses to a huge picture cannot exhaust memory.
     max_pages : int, optional
         A picture of more pages than this is refused.
+    max_memory : int, optional
+        A picture that is decoded whole (formats other than BMP, PNG and TIFF rows, and every
+        overlay) is refused before it is decoded if its pixels would take more MiB than this.
     allow_truncated : bool, optional
         Skeletonize what can be read of a file that ends before its data does, with a warning;
         by default such a file raises `ValueError`, as a picture with parts missing would
@@ -370,7 +374,7 @@ def skeletonize_file(
     options: dict[str, Any] = dict(
         threshold=threshold, invert=invert, style=style, prune=prune, keep_pieces=keep_pieces,
         stats=stats, branches=branches, max_pixels=max_pixels, max_pages=max_pages,
-        allow_truncated=allow_truncated,
+        max_memory=max_memory, allow_truncated=allow_truncated,
     )
     if format is not None:
         options["format"] = format

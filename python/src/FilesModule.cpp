@@ -129,6 +129,11 @@ const std::map<std::string, OptionSetter> kOptions = {
      [](SkeletonizeOptions& o, py::handle v) { o.keepPieces = Flag("keep_pieces", v); }},
     {"allow_truncated", [](SkeletonizeOptions& o,
                            py::handle v) { o.limits.allowTruncated = Flag("allow_truncated", v); }},
+    {"max_memory",
+     [](SkeletonizeOptions& o, py::handle v) {
+         o.limits.maxMemoryMib =
+             Positive("max_memory", v, std::numeric_limits<qint64>::max() >> 20);
+     }},
     {"max_pages",
      [](SkeletonizeOptions& o, py::handle v) {
          o.limits.maxPages =
@@ -140,6 +145,7 @@ SkeletonizeOptions ToOptions(const py::dict& keywords) {
     SkeletonizeOptions options;
     options.limits.pixelsSetting = QStringLiteral("max_pixels=");
     options.limits.pagesSetting = QStringLiteral("max_pages=");
+    options.limits.memorySetting = QStringLiteral("max_memory=");
     options.limits.truncatedSetting = QStringLiteral("allow_truncated=True");
     for (const auto& [key, value] : keywords) {
         const auto name = key.cast<std::string>();

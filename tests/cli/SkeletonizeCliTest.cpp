@@ -566,6 +566,9 @@ TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
     for (int y = 0; y < grey.height(); ++y)
         page.samples.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
     WriteFile(Path("two.tif"), BuildTiff({page, page}));
+    // 1.2 MiB at four bytes a pixel: over a limit of 1 MiB when read whole.
+    const QImage wide = strokes.scaled(1024, 300);
+    const QString widePng = Save("wide.png", wide, "png");
     const struct {
         QString picture;
         QStringList limit;
@@ -579,6 +582,11 @@ TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
         {Path("two.tif"),
          {"--max-pages", "1"},
          "has 2 pages, more than the limit of 1; raise it with --max-pages"},
+        {Save("wide.jpg", wide, "jpg"),
+         {"--max-memory", "1"},
+         "is 1024x300 pixels and is read whole, which takes 2 MiB, more than the limit of 1 MiB; "
+         "raise it with --max-memory"},
+        {widePng, {"--max-memory", "1", "--style", "overlay"}, "raise it with --max-memory"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
@@ -590,6 +598,8 @@ TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
     }
     EXPECT_EQ(
         RunSkeletonize({rows[0].picture, "-o", Path("r.bmp"), "--max-pixels", "2560"}).exitCode, 0);
+    // Rows read one at a time take no more than their bits.
+    EXPECT_EQ(RunSkeletonize({widePng, "-o", Path("r.bmp"), "--max-memory", "1"}).exitCode, 0);
 }
 
 TEST_F(SkeletonizeCli, AFolderRunAgainSkipsItsOwnResults) {

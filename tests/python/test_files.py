@@ -84,6 +84,9 @@ ERRORS = {
     "lossy format": ("good.bmp", "out.bmp", {"format": "jpg"}, ValueError, "lossy"),
     "over the pixel limit": ("good.bmp", "out.bmp", {"max_pixels": 15}, ValueError,
                              "4x4 pixels, more than the limit of 15 pixels; raise it with max_pixels="),
+    "over the memory limit": ("wide.bmp", "out.bmp", {"max_memory": 1, "style": "overlay"}, ValueError,
+                              "which takes 2 MiB, more than the limit of 1 MiB; raise it with "
+                              "max_memory="),
     "pixel limit 0": ("good.bmp", "out.bmp", {"max_pixels": 0}, ValueError, "max_pixels must be 1"),
     "page limit 1.5": ("good.bmp", "out.bmp", {"max_pages": 1.5}, ValueError, "not 1.5"),
     "unknown format": ("good.bmp", "out.bmp", {"format": "xyz"}, ValueError, "format 'xyz'"),
@@ -96,6 +99,7 @@ def test_errors_become_python_exceptions_and_write_nothing(
     tmp_path, source, result, options, error, message
 ):
     write_bmp(tmp_path / "good.bmp", np.ones((4, 4), bool))
+    write_bmp(tmp_path / "wide.bmp", np.ones((300, 1024), bool))  # an overlay holds it whole
     (tmp_path / "broken.bmp").write_bytes(b"BM" + bytes(60))
     (tmp_path / "broken.png").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(40))
     (tmp_path / "out.bmp").write_bytes(b"earlier result")
