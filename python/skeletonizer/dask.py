@@ -93,7 +93,14 @@ def skeletonize_files(
     # The separator makes out_dir a folder even for one picture, as -o folder/ does.
     folder = os.path.join(os.fsdecode(out_dir), "")
     extension = str(options.get("format") or "bmp").lower()
-    jobs = _files.plan_outputs([os.fsdecode(p) for p in paths], folder, extension)
+    # The names go as the system's bytes and come back as str the way os.fsdecode makes them,
+    # so that names that are not UTF-8 survive the trip.
+    jobs = [
+        (os.fsdecode(source), os.fsdecode(result), error)
+        for source, result, error in _files.plan_outputs(
+            [os.fsencode(p) for p in paths], os.fsencode(folder), extension
+        )
+    ]
     summary = BatchSummary()
     own_client = client is None
     if own_client:

@@ -227,19 +227,20 @@ py::tuple SkeletonizeOne(const py::bytes& input, const py::bytes& output,
     return py::make_tuple(result.pixels, outputs, ToList(result.warnings), Pages(result.analyses));
 }
 
-// Each input with its result's name, and why it has none when the third element is set.
-std::vector<std::tuple<std::string, std::string, std::string>>
-PlanResults(const std::vector<std::string>& inputs, const std::string& folder,
-            const std::string& extension) {
+// Each input with its result's name, and why it has none when the third element is set. Names
+// travel as the system's bytes, as in SkeletonizeOne.
+py::list PlanResults(const std::vector<std::string>& inputs, const std::string& folder,
+                     const std::string& extension) {
     OutputRequest request;
     for (const std::string& input : inputs)
-        request.inputs.append(QString::fromStdString(input));
-    request.output = QString::fromStdString(folder);
+        request.inputs.append(DecodeFileName(QByteArray::fromStdString(input)));
+    request.output = DecodeFileName(QByteArray::fromStdString(folder));
     request.extension = QString::fromStdString(extension);
-    std::vector<std::tuple<std::string, std::string, std::string>> plan;
+    py::list plan;
     for (const Job& job : PlanOutputs(request))
-        plan.emplace_back(job.input.toStdString(), job.output.toStdString(),
-                          job.error.toStdString());
+        plan.append(py::make_tuple(py::bytes(EncodeFileName(job.input).toStdString()),
+                                   py::bytes(EncodeFileName(job.output).toStdString()),
+                                   PrintableFileName(job.error).toStdString()));
     return plan;
 }
 

@@ -1,3 +1,4 @@
+import os
 import subprocess
 
 import dask.array as da
@@ -49,6 +50,14 @@ def test_files_on_two_workers_match_the_command_line(tmp_path, batch, client, sk
     assert names == sorted(p.name for p in (tmp_path / "cli").iterdir())
     for result in out.iterdir():
         assert result.read_bytes() == (tmp_path / "cli" / result.name).read_bytes(), result.name
+
+
+def test_file_names_that_are_not_utf8_survive_the_trip(tmp_path, client):
+    source = tmp_path / os.fsdecode(b"caf\xe9.bmp")
+    write_bmp(source, np.ones((4, 4), bool))
+    summary = skeletonize_files([source], tmp_path / "out", client=client)
+    assert summary.done == [str(tmp_path / "out" / os.fsdecode(b"caf\xe9.bmp"))]
+    assert os.listdir(os.fsencode(tmp_path / "out")) == [b"caf\xe9.bmp"]
 
 
 def test_files_without_a_client_start_and_stop_their_own_cluster(tmp_path, batch):
