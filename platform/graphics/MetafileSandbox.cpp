@@ -3,15 +3,19 @@
 #include "graphics/MetafileDecoding.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <linux/landlock.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -149,6 +153,46 @@ int LoadFilter() {
     return filter.Load();
 }
 
+// What the converters may read: their font tables and the fonts the system
+// and the user have. Nothing else, the user's files least of all; the
+// system call filter already refuses every write.
+std::string RestrictReading() {
+    const long abi =
+        syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1)
+        return {}; // a kernel without Landlock: the filter alone
+    constexpr std::uint64_t Reading = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+    landlock_ruleset_attr ruleset{};
+    ruleset.handled_access_fs = Reading;
+    const long fd = syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0);
+    if (fd < 0)
+        return Reason("landlock_create_ruleset", errno);
+    const auto rules = static_cast<int>(fd);
+    std::vector<std::string> readable = {"/usr", "/etc/fonts", "/var/cache/fontconfig",
+                                         "/var/lib/ghostscript"};
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        for (const char* fonts : {"/.fonts", "/.local/share/fonts", "/.cache/fontconfig"})
+            readable.push_back(home + std::string(fonts));
+    for (const std::string& path : readable) {
+        const int folder = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            continue; // absent here
+        landlock_path_beneath_attr beneath{Reading, folder};
+        const long added =
+            syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
+        const int error = errno;
+        close(folder);
+        if (added != 0) {
+            close(rules);
+            return Reason("landlock_add_rule", error);
+        }
+    }
+    const long restricted = syscall(SYS_landlock_restrict_self, rules, 0);
+    const int error = errno;
+    close(rules);
+    return restricted == 0 ? std::string() : Reason("landlock_restrict_self", error);
+}
+
 } // namespace
 
 std::string EnterMetafileSandbox() {
@@ -160,6 +204,8 @@ std::string EnterMetafileSandbox() {
         return refusal;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return Reason("prctl", errno);
+    if (std::string refusal = RestrictReading(); !refusal.empty())
+        return refusal;
     if (const int error = LoadFilter(); error != 0)
         return Reason("seccomp", error);
     return {};

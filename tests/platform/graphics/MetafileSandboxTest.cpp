@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <linux/landlock.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <string>
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +33,10 @@ void Confine() {
     if (!EnterMetafileSandbox().empty())
         _exit(99);
 }
+
+// Asked before confinement, whose filter forbids the question.
+const bool LandlockAvailable =
+    syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
 
 struct Attempt {
     const char* name;
@@ -128,9 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         Attempt{"MemoryBeyondTheLimit",
                 [] { ExitIf(std::malloc(MetafileDecoderMemoryBytes + (1 << 20)) == nullptr); }},
-        // The converters read fonts; reading is what the decoder may do.
-        Attempt{"ReadingAFile",
-                [] { ExitIf(open((Scratch + "/existing").c_str(), O_RDONLY) >= 0); }}),
+        // The converters read fonts; reading them is what the decoder may do.
+        Attempt{"ReadingFonts", [] { ExitIf(open("/usr/share", O_RDONLY) >= 0); }},
+        // Other files only on a kernel without Landlock.
+        Attempt{"ReadingTheUsersFiles",
+                [] {
+                    const int fd = open((Scratch + "/existing").c_str(), O_RDONLY);
+                    ExitIf(LandlockAvailable ? fd < 0 && errno == EACCES : fd >= 0);
+                }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 std::string ProcFile(pid_t pid, const char* name) {
