@@ -12,4 +12,9 @@ namespace skel {
 // selected.
 std::int64_t ThinningPass(BinaryGrid& grid, MarkGrid& marks, int kind);
 
+// How many cells thinning would still remove from `grid`: 0 when a pass of either kind selects
+// nothing, as after ThinUntilStable, which stops at the first such pass; else what the pass
+// that selects fewer would. A mask with cells to remove is not yet a skeleton.
+std::int64_t CellsThinningWouldRemove(const BinaryGrid& grid);
+
 } // namespace skel

@@ -173,9 +173,21 @@ def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarra
     --------
     prune : remove short spurs first.
 
+    Warns
+    -----
+    UserWarning
+        If `skeleton` is a mask that was never thinned: it is thinned first, as `thin` would,
+        and measured then, so that blocks are not counted as tangles of junctions.
+
     Notes
     -----
-    The GIL is released while analysing.
+    A mask counts as never thinned when a thinning pass of either kind would still remove
+    cells from it and it has staircase corners that its minimal form would drop, as a
+    thresholded picture has. What `thin` and `prune` return is always measured as it is,
+    although thinning, which stops at the first pass that removes nothing, can leave small
+    blocks that another pass of the other kind would thin. Shapes with no staircase corner,
+    such as plain rectangles, are not recognised: thin them first. The GIL is released while
+    analysing.
 
     Examples
     --------
@@ -232,6 +244,11 @@ def prune(skeleton: npt.ArrayLike, length: float) -> npt.NDArray[np.bool_]:
         If the array is not 2-D, or `length` is negative or not a number.
     TypeError
         If the array's dtype is not bool, integer or floating point.
+
+    Warns
+    -----
+    UserWarning
+        If `skeleton` is a mask that was never thinned (see `analyze`): it is thinned first.
 
     Notes
     -----

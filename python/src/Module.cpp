@@ -5,6 +5,7 @@
 #include "Pruning.h"
 #include "SkeletonAnalysis.h"
 #include "ThinUntilStable.h"
+#include "ThinningPass.h"
 
 #include <climits>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,14 +89,46 @@ template <typename T> py::array_t<T> ToArray(const std::vector<T>& values) {
     return py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
+// Measuring a mask that is not yet thin would give figures of blocks, not of lines: such a mask is
+// thinned first, and the caller told. What thin returns (a pass of one kind or the other leaves it
+// alone) and what prune returns (minimal already) are measured as they are. Returns the cells
+// thinned away; call with the GIL released.
+std::int64_t ThinIfNeeded(skel::BinaryGrid& grid) {
+    if (skel::CellsThinningWouldRemove(grid) == 0)
+        return 0;
+    skel::BinaryGrid minimal = grid;
+    skel::MakeMinimal(minimal);
+    if (minimal == grid)
+        return 0;
+    std::int64_t removed = 0;
+    for (const std::int64_t count : skel::ThinUntilStable(grid))
+        removed += count;
+    return removed;
+}
+
+// With the GIL held; raises if warnings are errors.
+void WarnThinned(std::int64_t removed, const char* function) {
+    if (removed == 0)
+        return;
+    const std::string message = std::string(function) +
+                                "() was given a mask that is not a skeleton and thinned it first, "
+                                "removing " +
+                                std::to_string(removed) + (removed == 1 ? " cell" : " cells") +
+                                "; pass thin(mask) to say so";
+    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 2) != 0)
+        throw py::error_already_set();
+}
+
 py::tuple Analyze(const py::array& skeleton) {
     const skel::python::ElementView view = ViewOf(skeleton);
     skel::SkeletonFigures figures;
     BranchColumns columns;
+    std::int64_t thinned = 0;
     {
         py::gil_scoped_release release;
-        const skel::SkeletonGraph graph =
-            skel::AnalyzeSkeleton(skel::python::PackNonzero(view)).graph;
+        skel::BinaryGrid grid = skel::python::PackNonzero(view);
+        thinned = ThinIfNeeded(grid);
+        const skel::SkeletonGraph graph = skel::AnalyzeSkeleton(grid).graph;
         figures = skel::FiguresOf(graph);
         const auto kind = [](const skel::SkeletonNode& node) {
             return node.kind == skel::NodeKind::EndPoint ? 0 : 1;
@@ -110,6 +144,7 @@ py::tuple Analyze(const py::array& skeleton) {
             columns.add(cycle.component, 2, first, 2, first, cycle.length);
         }
     }
+    WarnThinned(thinned, "analyze");
     py::dict table;
     table["component"] = ToArray(columns.component);
     table["from_kind"] = ToArray(columns.fromKind);
@@ -126,14 +161,17 @@ py::array_t<bool> Prune(const py::array& skeleton, double length) {
     const skel::python::ElementView view = ViewOf(skeleton);
     py::array_t<bool> pruned({skeleton.shape(0), skeleton.shape(1)});
     auto* out = reinterpret_cast<std::uint8_t*>(pruned.mutable_data());
+    std::int64_t thinned = 0;
     {
         py::gil_scoped_release release;
         skel::BinaryGrid grid = skel::python::PackNonzero(view);
+        thinned = ThinIfNeeded(grid);
         skel::MakeMinimal(grid);
         if (length > 0)
             grid = skel::PruneSpurs(grid, length);
         skel::python::UnpackToBytes(grid, out);
     }
+    WarnThinned(thinned, "prune");
     return pruned;
 }
 

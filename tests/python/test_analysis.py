@@ -141,6 +141,38 @@ def test_pruning_nothing_gives_the_minimal_skeleton_analyze_measures():
         np.testing.assert_array_equal(skeletonizer.prune(minimal, 0), minimal)
 
 
+def thresholded_blobs(seed: int) -> np.ndarray:
+    """A grey picture cut at a level, as masks from real pictures are: ragged edges."""
+    rng = np.random.default_rng(seed)
+    smooth = np.cumsum(np.cumsum(rng.standard_normal((90, 120)), 0), 1)
+    return smooth > np.median(smooth)
+
+
+def test_a_mask_that_is_not_a_skeleton_is_thinned_first_with_a_warning():
+    for mask in [thresholded_blobs(1), thresholded_blobs(2), *random_masks(seed=9)[5::2]]:
+        skeleton = skeletonizer.thin(mask)
+        removed = int(mask.sum() - skeleton.sum())
+        with pytest.warns(UserWarning, match=f"^analyze\\(\\) was given a mask that is not a "
+                                             f"skeleton and thinned it first, removing {removed} "):
+            figures, branches = skeletonizer.analyze(mask)
+        assert figures == skeletonizer.analyze(skeleton)[0] and figures["branches"] > 0
+        with pytest.warns(UserWarning, match="^prune\\(\\) was given"):
+            pruned = skeletonizer.prune(mask, 5)
+        np.testing.assert_array_equal(pruned, skeletonizer.prune(skeleton, 5))
+
+
+def test_what_thin_and_prune_return_is_measured_as_it_is(recwarn):
+    # Thinning stops at the first pass that removes nothing, so another pass of the other kind
+    # could still remove cells from its result; pruning can leave cells either kind would.
+    for mask in random_masks(seed=11):
+        skeleton = skeletonizer.thin(mask)
+        for minimal in (skeletonizer.prune(skeleton, 0), skeletonizer.prune(skeleton, 5)):
+            skeletonizer.analyze(minimal)
+            skeletonizer.prune(minimal, 3)
+        skeletonizer.analyze(skeleton)
+    assert not recwarn.list, [str(w.message) for w in recwarn.list]
+
+
 @pytest.mark.parametrize("shape", [(0, 0), (0, 5), (4, 0), (3, 3)])
 def test_empty_pictures(shape):
     figures, branches = skeletonizer.analyze(np.zeros(shape))
