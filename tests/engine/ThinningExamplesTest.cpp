@@ -3,6 +3,7 @@
 #include "ThinUntilStable.h"
 #include "ThinningPass.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace skel::testing {
@@ -86,6 +87,20 @@ TEST_P(ThinningExample, ReferenceRuleAgrees) {
     const std::vector<int> counts = reference::Thin(grid);
     EXPECT_EQ(std::vector<std::int64_t>(counts.begin(), counts.end()), GetParam().counts);
     EXPECT_EQ(FromReference(grid), expected());
+}
+
+// Thinning stops at the first pass that selects nothing, so its result is left alone by one
+// kind of pass, if not by the other; a shape still to be thinned is by neither.
+TEST_P(ThinningExample, WhatThinningWouldStillRemove) {
+    BinaryGrid grid = shape();
+    MarkGrid marks(grid.width(), grid.height());
+    BinaryGrid second = grid;
+    const std::int64_t byEither =
+        std::min(ThinningPass(grid, marks, 1), ThinningPass(second, marks, 2));
+    EXPECT_EQ(CellsThinningWouldRemove(shape()), byEither);
+    grid = shape();
+    ThinUntilStable(grid);
+    EXPECT_EQ(CellsThinningWouldRemove(grid), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ThinningExample, ::testing::ValuesIn(kExamples),
