@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 namespace skel {
@@ -15,15 +17,24 @@ __extension__ typedef __int128 Wide;
 
 // A row's maximal run of shape cells, columns first to last.
 struct Run {
-    int y;
     int first;
     int last;
 };
 
-// The runs of `grid`, row by row, left to right, found a word at a time.
-std::vector<Run> RunsOf(const BitGrid& grid) {
+// The runs of a grid, row by row, left to right: 8 bytes each and 4 a row, as a picture of
+// noise has a run for every four cells.
+struct Runs {
     std::vector<Run> runs;
+    std::vector<std::uint32_t> rowStarts; // the first run of each row, then the count
+};
+
+// Found a word at a time.
+Runs RunsOf(const BitGrid& grid) {
+    Runs found;
+    found.rowStarts.reserve(static_cast<std::size_t>(grid.height()) + 1);
+    std::vector<Run>& runs = found.runs;
     for (int y = 0; y < grid.height(); ++y) {
+        found.rowStarts.push_back(static_cast<std::uint32_t>(runs.size()));
         const Word* row = grid.row(y);
         int start = -1;
         for (int w = 0; w < grid.wordsPerRow(); ++w) {
@@ -43,59 +54,58 @@ std::vector<Run> RunsOf(const BitGrid& grid) {
                 if (gaps == 0)
                     break;
                 bit += std::countr_zero(gaps);
-                runs.push_back({y, start, base + bit - 1});
+                runs.push_back({start, base + bit - 1});
                 start = -1;
             }
         }
         if (start >= 0)
-            runs.push_back({y, start, grid.width() - 1});
+            runs.push_back({start, grid.width() - 1});
     }
-    return runs;
+    if (runs.size() >= UINT32_MAX)
+        throw std::length_error("too many runs of shape cells to find the pieces");
+    found.rowStarts.push_back(static_cast<std::uint32_t>(runs.size()));
+    return found;
 }
 
 class Pieces {
 public:
     explicit Pieces(std::size_t runs) : parent_(runs) {
-        std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+        std::iota(parent_.begin(), parent_.end(), std::uint32_t{0});
     }
-    std::size_t Find(std::size_t run) {
+    std::uint32_t Find(std::uint32_t run) {
         while (parent_[run] != run)
             run = parent_[run] = parent_[parent_[run]];
         return run;
     }
-    void Join(std::size_t a, std::size_t b) {
+    void Join(std::uint32_t a, std::uint32_t b) {
         a = Find(a), b = Find(b);
         if (a != b)
             parent_[std::max(a, b)] = std::min(a, b);
     }
 
 private:
-    std::vector<std::size_t> parent_;
+    std::vector<std::uint32_t> parent_;
 };
 
 // Runs touching diagonally or side by side in consecutive rows are one piece.
-Pieces Connect(const std::vector<Run>& runs) {
+Pieces Connect(const Runs& found) {
+    const std::vector<Run>& runs = found.runs;
     Pieces pieces(runs.size());
-    // The runs of the row above: [aboveStart, aboveEnd); the first that may touch.
-    std::size_t aboveStart = 0, aboveEnd = 0, rowStart = 0, touching = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (i == 0 || runs[i].y != runs[i - 1].y) {
-            const bool adjacent = i > 0 && runs[i - 1].y + 1 == runs[i].y;
-            aboveStart = adjacent ? rowStart : i;
-            aboveEnd = i;
-            rowStart = i;
-            touching = aboveStart;
+    for (std::size_t y = 1; y + 1 < found.rowStarts.size(); ++y) {
+        std::uint32_t touching = found.rowStarts[y - 1];
+        const std::uint32_t aboveEnd = found.rowStarts[y];
+        for (std::uint32_t i = found.rowStarts[y]; i < found.rowStarts[y + 1]; ++i) {
+            while (touching < aboveEnd && runs[touching].last + 1 < runs[i].first)
+                ++touching;
+            for (std::uint32_t j = touching; j < aboveEnd && runs[j].first <= runs[i].last + 1; ++j)
+                pieces.Join(i, j);
         }
-        while (touching < aboveEnd && runs[touching].last + 1 < runs[i].first)
-            ++touching;
-        for (std::size_t j = touching; j < aboveEnd && runs[j].first <= runs[i].last + 1; ++j)
-            pieces.Join(i, j);
     }
     return pieces;
 }
 
-bool AnyCell(const BitGrid& grid, const Run& run) {
-    const Word* row = grid.row(run.y);
+bool AnyCell(const BitGrid& grid, int y, const Run& run) {
+    const Word* row = grid.row(y);
     for (int w = run.first / 64; w <= run.last / 64; ++w) {
         Word mask = ~Word{0};
         if (w == run.first / 64)
@@ -108,79 +118,99 @@ bool AnyCell(const BitGrid& grid, const Run& run) {
     return false;
 }
 
+// Calls visit(y, run, root) for every run, in reading order.
+template <typename Visit> void ForEachRun(const Runs& found, Pieces& pieces, Visit visit) {
+    for (std::size_t y = 0; y + 1 < found.rowStarts.size(); ++y)
+        for (std::uint32_t i = found.rowStarts[y]; i < found.rowStarts[y + 1]; ++i)
+            visit(static_cast<int>(y), found.runs[i], pieces.Find(i));
+}
+
+// The pieces of `shapes` without a cell in `skeleton`, each by its first run; visit is given
+// the runs, the pieces and the vanished ones' first runs in ascending order.
+template <typename Visit>
+std::int64_t ForVanished(const BinaryGrid& shapes, const BinaryGrid& skeleton, Visit visit) {
+    const Runs found = RunsOf(shapes);
+    Pieces pieces = Connect(found);
+    std::vector<bool> kept(found.runs.size());
+    ForEachRun(found, pieces, [&](int y, const Run& run, std::uint32_t root) {
+        if (!kept[root] && AnyCell(skeleton, y, run))
+            kept[root] = true;
+    });
+    std::vector<std::uint32_t> vanished;
+    for (std::uint32_t i = 0; i < found.runs.size(); ++i)
+        if (pieces.Find(i) == i && !kept[i])
+            vanished.push_back(i);
+    visit(found, pieces, vanished);
+    return static_cast<std::int64_t>(vanished.size());
+}
+
+// Sums over a vanished piece, and its cell nearest the centre so far.
 struct Piece {
     Wide sumX = 0;
     Wide sumY = 0;
     Wide cells = 0;
-    bool kept = false; // a cell remains in the skeleton
-    // The nearest cell so far and n^2 times its squared distance to the centre.
+    // n^2 times the squared distance of (x, y) to the centre.
     int x = -1;
     int y = -1;
     Wide distance = -1;
 };
 
-template <typename Visit>
-std::int64_t ForVanished(const BinaryGrid& shapes, const BinaryGrid& skeleton, Visit visit) {
-    const std::vector<Run> runs = RunsOf(shapes);
-    Pieces pieces = Connect(runs);
-    std::vector<Piece> piece(runs.size());
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        Piece& p = piece[pieces.Find(i)];
-        const Run& r = runs[i];
-        const Wide n = r.last - r.first + 1;
-        p.cells += n;
-        p.sumX += n * (r.first + r.last) / 2; // n and first + last never both odd
-        p.sumY += n * r.y;
-        p.kept = p.kept || AnyCell(skeleton, r);
-    }
-    std::int64_t vanished = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        if (pieces.Find(i) == i && !piece[i].kept)
-            ++vanished;
-    visit(runs, pieces, piece);
-    return vanished;
-}
-
 } // namespace
 
 std::int64_t CountVanishedPieces(const BinaryGrid& shapes, const BinaryGrid& skeleton) {
-    return ForVanished(shapes, skeleton, [](auto&, auto&, auto&) {});
+    return ForVanished(shapes, skeleton, [](const Runs&, Pieces&, const auto&) {});
 }
 
 std::int64_t KeepVanishedPieces(const BinaryGrid& shapes, BinaryGrid& skeleton) {
     return ForVanished(
         shapes, skeleton,
-        [&](const std::vector<Run>& runs, Pieces& pieces, std::vector<Piece>& piece) {
-            for (std::size_t i = 0; i < runs.size(); ++i) {
-                Piece& p = piece[pieces.Find(i)];
-                if (p.kept)
-                    continue;
-                const Run& r = runs[i];
+        [&](const Runs& found, Pieces& pieces, const std::vector<std::uint32_t>& vanished) {
+            if (vanished.empty())
+                return;
+            std::vector<Piece> piece(vanished.size());
+            // The vanished piece of a root, or nullptr; few pieces vanish.
+            const auto of = [&](std::uint32_t root) -> Piece* {
+                const auto at = std::lower_bound(vanished.begin(), vanished.end(), root);
+                return at != vanished.end() && *at == root
+                           ? &piece[std::size_t(at - vanished.begin())]
+                           : nullptr;
+            };
+            ForEachRun(found, pieces, [&](int y, const Run& r, std::uint32_t root) {
+                if (Piece* p = of(root)) {
+                    const Wide n = r.last - r.first + 1;
+                    p->cells += n;
+                    p->sumX += n * (r.first + r.last) / 2; // n and first + last never both odd
+                    p->sumY += n * y;
+                }
+            });
+            ForEachRun(found, pieces, [&](int y, const Run& r, std::uint32_t root) {
+                Piece* p = of(root);
+                if (p == nullptr)
+                    return;
                 // Compared as n * coordinate - sum, exactly: n^2 times the distance,
                 // which fits while the piece has fewer than 2^31 cells. A piece
                 // that large never vanishes; should one, its first cell stands.
-                if (p.cells >= (Wide{1} << 31)) {
-                    if (p.distance < 0)
-                        p.x = r.first, p.y = r.y, p.distance = 0;
-                    continue;
+                if (p->cells >= (Wide{1} << 31)) {
+                    if (p->distance < 0)
+                        p->x = r.first, p->y = y, p->distance = 0;
+                    return;
                 }
-                const Wide dy = p.cells * r.y - p.sumY;
+                const Wide dy = p->cells * y - p->sumY;
                 // The run's cells nearest the centre's column: below and above it.
-                const Wide below = std::clamp<Wide>(p.sumX / p.cells, r.first, r.last);
+                const Wide below = std::clamp<Wide>(p->sumX / p->cells, r.first, r.last);
                 for (Wide x = below; x <= std::min<Wide>(below + 1, r.last); ++x) {
-                    const Wide dx = p.cells * x - p.sumX;
+                    const Wide dx = p->cells * x - p->sumX;
                     const Wide distance = dx * dx + dy * dy;
                     // Runs come row by row, left to right: the first of equals wins.
-                    if (p.distance < 0 || distance < p.distance) {
-                        p.distance = distance;
-                        p.x = static_cast<int>(x);
-                        p.y = r.y;
+                    if (p->distance < 0 || distance < p->distance) {
+                        p->distance = distance;
+                        p->x = static_cast<int>(x);
+                        p->y = y;
                     }
                 }
-            }
-            for (std::size_t i = 0; i < runs.size(); ++i)
-                if (pieces.Find(i) == i && !piece[i].kept)
-                    skeleton.set(piece[i].x, piece[i].y, true);
+            });
+            for (const Piece& p : piece)
+                skeleton.set(p.x, p.y, true);
         });
 }
 
