@@ -18,7 +18,7 @@ import numpy.typing as npt
 
 from . import _core
 
-__all__ = ["FileResult", "analyze", "prune", "skeletonize_file", "thin"]
+__all__ = ["FileResult", "Line", "analyze", "graph", "lines", "prune", "skeletonize_file", "thin"]
 __version__: str = _core.__version__
 
 
@@ -434,3 +434,7 @@ def _skeletonize_file(
     figures = [page for page, _ in pages] if options.get("stats") else []
     tables = [_branch_table(rows) for _, rows in pages] if options.get("branches") else []
     return FileResult(pixels, outputs, notes, figures, tables)
+
+
+# Last: they build on the above.
+from ._lines import Line, graph, lines  # noqa: E402

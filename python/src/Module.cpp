@@ -4,10 +4,12 @@
 #include "PieceKeeping.h"
 #include "Pruning.h"
 #include "SkeletonAnalysis.h"
+#include "SkeletonLines.h"
 #include "ThinUntilStable.h"
 #include "ThinningPass.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <pybind11/numpy.h>
@@ -175,6 +177,72 @@ py::array_t<bool> Prune(const py::array& skeleton, double length) {
     return pruned;
 }
 
+template <typename T> py::array_t<T> ToArray(std::vector<T>&& values, py::ssize_t columns) {
+    const auto rows = static_cast<py::ssize_t>(values.size()) / columns;
+    return py::array_t<T>({rows, columns}, values.data());
+}
+
+// The skeleton's lines and nodes as columns: node points and lines' points in pixel centres
+// (x right, y down, a cell's centre at + 0.5); a cycle's line has no nodes (-1). Lengths are the
+// engine's, or, with a spacing (rows, columns), the cell steps' scaled lengths.
+py::dict Lines(const py::array& skeleton, double tolerance,
+               std::optional<std::pair<double, double>> spacing) {
+    const skel::python::ElementView view = ViewOf(skeleton);
+    std::vector<double> nodeXy, points, length;
+    std::vector<std::uint8_t> nodeKind;
+    std::vector<std::int64_t> nodeComponent, from, to, lineComponent, lineStarts;
+    std::int64_t thinned = 0;
+    {
+        py::gil_scoped_release release;
+        skel::BinaryGrid grid = skel::python::PackNonzero(view);
+        thinned = ThinIfNeeded(grid);
+        const skel::SkeletonGraph graph = skel::AnalyzeSkeleton(grid).graph;
+        const skel::SkeletonLines lines = skel::LinesOf(graph, tolerance);
+        for (std::size_t id = 0; id < graph.nodes.size(); ++id) {
+            nodeXy.insert(nodeXy.end(), {lines.nodePoints[id].x, lines.nodePoints[id].y});
+            nodeKind.push_back(graph.nodes[id].kind == skel::NodeKind::EndPoint ? 0 : 1);
+            nodeComponent.push_back(graph.nodes[id].component);
+        }
+        const auto add = [&](const skel::SkeletonPath& path, bool cycle) {
+            from.push_back(cycle ? -1 : std::int64_t(path.from));
+            to.push_back(cycle ? -1 : std::int64_t(path.to));
+            lineComponent.push_back(path.component);
+            double scaled = path.length;
+            if (spacing) {
+                scaled = 0;
+                const auto at = [&](std::size_t i) {
+                    return graph.pathPixels[path.firstPixel + i % path.pixelCount];
+                };
+                const std::size_t steps = cycle ? path.pixelCount : path.pixelCount - 1;
+                for (std::size_t i = 0; i < steps; ++i)
+                    scaled += std::hypot((at(i + 1).y - at(i).y) * spacing->first,
+                                         (at(i + 1).x - at(i).x) * spacing->second);
+            }
+            length.push_back(scaled);
+        };
+        for (const skel::SkeletonPath& branch : graph.branches)
+            add(branch, false);
+        for (const skel::SkeletonPath& cycle : graph.cycles)
+            add(cycle, true);
+        for (const std::size_t start : lines.lineStarts)
+            lineStarts.push_back(static_cast<std::int64_t>(start));
+        for (const skel::Point& point : lines.points)
+            points.insert(points.end(), {point.x, point.y});
+    }
+    WarnThinned(thinned, "lines");
+    py::dict columns;
+    columns["node_xy"] = ToArray(std::move(nodeXy), 2);
+    columns["node_kind"] = ToArray(nodeKind);
+    columns["node_component"] = ToArray(nodeComponent);
+    columns["line_from"] = ToArray(from);
+    columns["line_to"] = ToArray(to);
+    columns["line_component"] = ToArray(lineComponent);
+    columns["line_length"] = ToArray(length);
+    columns["line_starts"] = ToArray(lineStarts);
+    columns["points"] = ToArray(std::move(points), 2);
+    return columns;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, module) {
@@ -184,4 +252,5 @@ PYBIND11_MODULE(_core, module) {
                py::arg("keep_pieces") = false);
     module.def("analyze", &Analyze, py::arg("skeleton"));
     module.def("prune", &Prune, py::arg("skeleton"), py::arg("length"));
+    module.def("lines", &Lines, py::arg("skeleton"), py::arg("tolerance"), py::arg("spacing"));
 }
