@@ -192,8 +192,9 @@ Options ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("n"));
     const QCommandLineOption maxMemoryOption(
         QStringLiteral("max-memory"),
-        QStringLiteral("Refuse a picture that must be read whole (not BMP, PNG or TIFF rows; "
-                       "every overlay) if its pixels take more MiB than this (default: %1).")
+        QStringLiteral("Refuse a picture that must be read whole (not BMP, PNG, JPEG or TIFF "
+                       "rows; every overlay) if its pixels take more MiB than this (default: "
+                       "%1).")
             .arg(defaults.maxMemoryMib),
         QStringLiteral("MiB"));
     const QCommandLineOption keepPiecesOption(

@@ -9,7 +9,7 @@ namespace {
 
 using RowsOpener = std::unique_ptr<PictureRows> (*)(QIODevice&);
 
-// A PNG or BMP: its one page is read again from where the picture starts.
+// A PNG, BMP or JPEG: its one page is read again from where the picture starts.
 class SinglePage final : public PicturePages {
 public:
     SinglePage(QIODevice& device, qint64 start, RowsOpener open, std::unique_ptr<PictureRows> first)
@@ -59,6 +59,8 @@ std::unique_ptr<PicturePages> OpenPicturePages(QIODevice& device, PagesOpener op
         return OpenSinglePage(device, OpenPngRows);
     case PictureFormat::Id::Bmp:
         return OpenSinglePage(device, OpenBmpRows);
+    case PictureFormat::Id::Jpeg:
+        return OpenSinglePage(device, OpenJpegRows);
     case PictureFormat::Id::Tiff:
         return openTiff(device);
     default:

@@ -42,12 +42,15 @@ public:
     virtual std::unique_ptr<PictureRows> Rows(int index) = 0;
 };
 
-// The rows of a PNG or BMP, or pages of a TIFF, that `device` holds, or
+// The rows of a PNG, BMP or JPEG, or pages of a TIFF, that `device` holds, or
 // nullptr for a picture read only whole: interlaced PNG, compressed BMP,
 // TIFFs with a page in a layout listed in TiffRows.cpp, and anything
 // PictureReader should name the fault of (an empty or unknown file).
 std::unique_ptr<PictureRows> OpenPngRows(QIODevice& device);
 std::unique_ptr<PictureRows> OpenBmpRows(QIODevice& device);
+// A JPEG's rows, or nullptr for one read only whole: CMYK, and a camera's picture stored
+// turned (EXIF orientation other than 1).
+std::unique_ptr<PictureRows> OpenJpegRows(QIODevice& device);
 std::unique_ptr<PicturePages> OpenTiffPages(QIODevice& device);
 
 // The pages of the picture `device` holds from its current position, as

@@ -582,7 +582,7 @@ TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
         {Path("two.tif"),
          {"--max-pages", "1"},
          "has 2 pages, more than the limit of 1; raise it with --max-pages"},
-        {Save("wide.jpg", wide, "jpg"),
+        {Save("wide.webp", wide, "webp"),
          {"--max-memory", "1"},
          "is 1024x300 pixels and is read whole, which takes 2 MiB, more than the limit of 1 MiB; "
          "raise it with --max-memory"},
