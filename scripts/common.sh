@@ -11,7 +11,7 @@ PACKAGES=(
     desktop-file-utils man-db dpkg-dev file lintian
     python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev
     python3-numpy python3-dask python3-distributed python3-pytest
-    python3-tifffile python3-pil python3-gdal python3-networkx imagemagick
+    python3-tifffile python3-pil python3-gdal python3-networkx imagemagick librsvg2-bin
 )
 
 install_missing() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geo/Georeference.h"
+#include "vector/Georeference.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "geo/VectorFile.h"
+#include "vector/VectorFile.h"
 
 #include "core/Exception.h"
 

@@ -1,4 +1,4 @@
-#include "geo/Georeference.h"
+#include "vector/Georeference.h"
 
 #include "core/Exception.h"
 

@@ -1,7 +1,7 @@
 #include "TempFiles.h"
 #include "core/Exception.h"
-#include "geo/Georeference.h"
-#include "geo/VectorFile.h"
+#include "vector/Georeference.h"
+#include "vector/VectorFile.h"
 
 #include <QDir>
 #include <QProcess>
