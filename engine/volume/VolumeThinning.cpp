@@ -1,0 +1,211 @@
+#include "VolumeThinning.h"
+
+#include "VoxelNeighbourhood.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+
+namespace skel {
+namespace {
+
+using Word = BitVolume::Word;
+
+// A border voxel of direction (dx, dy, dz) is an object voxel whose neighbour at that offset is
+// background. The paper names its six directions but leaves their order, and the order in
+// which a direction's candidates are re-checked, to the implementation. Against scikit-image's
+// skeletonize_3d on thousands of small random volumes only this order agrees with it voxel for
+// voxel: -y, +y, +x, -x, +z, -z (x the fastest axis of the array, z the slowest), the
+// candidates re-checked in raster order. The same experiments settled the rest: an end point
+// has exactly one of its 26 neighbours, voxels outside the volume are background, and the
+// re-check tests only that the remaining neighbours form at most one 26-connected piece (no
+// Euler test and no end-point test), so that a voxel left alone by its neighbours' removal in
+// the same direction goes too and a small enough shape can vanish entirely.
+struct Direction {
+    int dx, dy, dz;
+};
+constexpr std::array<Direction, 6> kDirections{{
+    {0, -1, 0},
+    {0, 1, 0},
+    {1, 0, 0},
+    {-1, 0, 0},
+    {0, 0, 1},
+    {0, 0, -1},
+}};
+
+// Words are handed to threads in runs of at most kWordsPerItem, at least four per thread;
+// fewer words to visit than kWorthwhileWords stay on one thread.
+constexpr std::size_t kWordsPerItem = 256;
+constexpr std::size_t kWorthwhileWords = 2048;
+
+struct Candidates {
+    std::size_t index;
+    Word bits;
+};
+
+class Thinner {
+public:
+    Thinner(BitVolume& volume, ThreadTeam& team)
+        : words_(volume.words()), rowStride_(static_cast<std::ptrdiff_t>(volume.rowStride())),
+          sliceStride_(static_cast<std::ptrdiff_t>(volume.sliceStride())), team_(team),
+          listed_(volume.wordCount(), kPadding) {
+        for (int z = 0; z < volume.depth(); ++z)
+            for (int y = 0; y < volume.height(); ++y)
+                for (int w = 0; w < volume.wordsPerRow(); ++w) {
+                    const std::size_t index = volume.wordIndex(z, y, w);
+                    listed_[index] = kFree;
+                    if (words_[index] != 0)
+                        occupied_.push_back(index);
+                }
+    }
+
+    std::vector<std::int64_t> run() {
+        std::vector<std::int64_t> removedPerIteration;
+        for (int pass = 0;; ++pass) {
+            if (pass % 6 == 0) {
+                if (pass > 0 && removedPerIteration.back() == 0)
+                    break;
+                removedPerIteration.push_back(0);
+            }
+            const std::vector<std::size_t>& visit = pass < 6 ? occupied_ : nearChanges();
+            findCandidates(visit, kDirections[static_cast<std::size_t>(pass % 6)]);
+            removedPerIteration.back() +=
+                removeInOrder(changed_[static_cast<std::size_t>(pass % 6)]);
+        }
+        return removedPerIteration;
+    }
+
+private:
+    static constexpr std::uint8_t kFree = 0;
+    static constexpr std::uint8_t kListed = 1;
+    static constexpr std::uint8_t kPadding = 2;
+
+    // A word's candidates depend only on the 27 words around it, and a candidate kept by its
+    // re-check was kept because a neighbour went before it; so a word none of whose 27 words
+    // changed since this direction's last pass has no candidates now.
+    const std::vector<std::size_t>& nearChanges() {
+        nearChanges_.clear();
+        for (const std::vector<std::size_t>& changed : changed_)
+            for (const std::size_t index : changed)
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dw = -1; dw <= 1; ++dw) {
+                            const std::size_t near =
+                                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index) +
+                                                         dz * sliceStride_ + dy * rowStride_ + dw);
+                            if (listed_[near] == kFree) {
+                                listed_[near] = kListed;
+                                nearChanges_.push_back(near);
+                            }
+                        }
+        for (const std::size_t index : nearChanges_)
+            listed_[index] = kFree;
+        std::sort(nearChanges_.begin(), nearChanges_.end());
+        return nearChanges_;
+    }
+
+    // The candidates of the words to visit, in their order, against the volume as it stands.
+    void findCandidates(const std::vector<std::size_t>& visit, const Direction& direction) {
+        const int threads = team_.threadsFor(visit.size(), kWorthwhileWords);
+        const std::size_t perItem = std::clamp<std::size_t>(
+            visit.size() / (4 * static_cast<std::size_t>(threads)), 1, kWordsPerItem);
+        const std::size_t items = (visit.size() + perItem - 1) / perItem;
+        if (found_.size() < items)
+            found_.resize(items);
+        team_.forEach(items, threads, [&](std::size_t item) {
+            std::vector<Candidates>& found = found_[item];
+            found.clear();
+            const std::size_t end = std::min(visit.size(), (item + 1) * perItem);
+            for (std::size_t at = item * perItem; at < end; ++at)
+                if (const Word bits = candidatesOf(visit[at], direction))
+                    found.push_back({visit[at], bits});
+        });
+        items_ = items;
+    }
+
+    Word candidatesOf(std::size_t index, const Direction& direction) const {
+        const Word* centre = words_ + index;
+        if (*centre == 0)
+            return 0;
+        // Bit-sliced counts of the 26 neighbours, saturating at two, and the border plane.
+        Word one = 0, two = 0, outside = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const Word* row = centre + dz * sliceStride_ + dy * rowStride_;
+                const Word middle = row[0];
+                const Word left = (middle << 1) | (row[-1] >> 63);
+                const Word right = (middle >> 1) | (row[1] << 63);
+                two |= (one & left) | (one & right) | (left & right);
+                one |= left | right;
+                if (dz != 0 || dy != 0) {
+                    two |= one & middle;
+                    one |= middle;
+                }
+                if (dz == direction.dz && dy == direction.dy)
+                    outside = direction.dx < 0 ? left : direction.dx > 0 ? right : middle;
+            }
+        Word maybe = *centre & ~outside & two;
+        Word found = 0;
+        while (maybe != 0) {
+            const int bit = std::countr_zero(maybe);
+            maybe &= maybe - 1;
+            const voxel::Hood hood = voxel::GatherHood(centre, bit, rowStride_, sliceStride_);
+            if (voxel::EulerInvariant(hood) && voxel::NeighboursConnected(hood))
+                found |= Word{1} << bit;
+        }
+        return found;
+    }
+
+    // The order-dependent part: each candidate in raster order goes unless its remaining
+    // neighbours fall apart without it. Returns how many went; changed gets their words.
+    std::int64_t removeInOrder(std::vector<std::size_t>& changed) {
+        changed.clear();
+        std::int64_t removed = 0;
+        for (std::size_t item = 0; item < items_; ++item)
+            for (const Candidates& candidates : found_[item]) {
+                Word* centre = words_ + candidates.index;
+                Word bits = candidates.bits, gone = 0;
+                while (bits != 0) {
+                    const int bit = std::countr_zero(bits);
+                    bits &= bits - 1;
+                    const Word mask = Word{1} << bit;
+                    *centre &= ~mask;
+                    if (voxel::NeighboursConnected(
+                            voxel::GatherHood(centre, bit, rowStride_, sliceStride_)))
+                        gone |= mask;
+                    else
+                        *centre |= mask;
+                }
+                if (gone != 0) {
+                    changed.push_back(candidates.index);
+                    removed += std::popcount(gone);
+                }
+            }
+        return removed;
+    }
+
+    Word* words_;
+    std::ptrdiff_t rowStride_;
+    std::ptrdiff_t sliceStride_;
+    ThreadTeam& team_;
+    std::vector<std::uint8_t> listed_;
+    std::vector<std::size_t> occupied_;
+    std::vector<std::size_t> nearChanges_;
+    std::array<std::vector<std::size_t>, 6> changed_;
+    std::vector<std::vector<Candidates>> found_;
+    std::size_t items_ = 0;
+};
+
+} // namespace
+
+std::vector<std::int64_t> ThinVolume(BitVolume& volume, int threads) {
+    ThreadTeam team(threads);
+    return ThinVolume(volume, team);
+}
+
+std::vector<std::int64_t> ThinVolume(BitVolume& volume, ThreadTeam& team) {
+    return Thinner(volume, team).run();
+}
+
+} // namespace skel
