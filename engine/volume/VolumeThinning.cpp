@@ -1,6 +1,7 @@
 #include "VolumeThinning.h"
 
 #include "VoxelNeighbourhood.h"
+#include "WordMarks.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,10 @@ using Word = BitVolume::Word;
 // has exactly one of its 26 neighbours, voxels outside the volume are background, and the
 // re-check tests only that the remaining neighbours form at most one 26-connected piece (no
 // Euler test and no end-point test), so that a voxel left alone by its neighbours' removal in
-// the same direction goes too and a small enough shape can vanish entirely.
+// the same direction goes too and a small enough shape can vanish entirely. A volume one slice
+// deep is thinned in its plane alone, without the two directions across it: so it thins as
+// scikit-image thins a 2-D picture, which it takes as such a volume, and unlike the same slice
+// with background on either side.
 struct Direction {
     int dx, dy, dz;
 };
@@ -48,60 +52,52 @@ class Thinner {
 public:
     Thinner(BitVolume& volume, ThreadTeam& team)
         : words_(volume.words()), rowStride_(static_cast<std::ptrdiff_t>(volume.rowStride())),
-          sliceStride_(static_cast<std::ptrdiff_t>(volume.sliceStride())), team_(team),
-          listed_(volume.wordCount(), kPadding) {
+          sliceStride_(static_cast<std::ptrdiff_t>(volume.sliceStride())),
+          team_(team), changed_{WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
+                                WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
+                                WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
+          near_(volume.wordCount()), grown_(volume.wordCount()),
+          directions_(volume.depth() == 1 ? 4 : kDirections.size()) {
         for (int z = 0; z < volume.depth(); ++z)
             for (int y = 0; y < volume.height(); ++y)
-                for (int w = 0; w < volume.wordsPerRow(); ++w) {
-                    const std::size_t index = volume.wordIndex(z, y, w);
-                    listed_[index] = kFree;
-                    if (words_[index] != 0)
+                for (int w = 0; w < volume.wordsPerRow(); ++w)
+                    if (const std::size_t index = volume.wordIndex(z, y, w); words_[index] != 0)
                         occupied_.push_back(index);
-                }
     }
 
     std::vector<std::int64_t> run() {
         std::vector<std::int64_t> removedPerIteration;
-        for (int pass = 0;; ++pass) {
-            if (pass % 6 == 0) {
+        for (std::size_t pass = 0;; ++pass) {
+            const std::size_t direction = pass % directions_;
+            if (direction == 0) {
                 if (pass > 0 && removedPerIteration.back() == 0)
                     break;
                 removedPerIteration.push_back(0);
             }
-            const std::vector<std::size_t>& visit = pass < 6 ? occupied_ : nearChanges();
-            findCandidates(visit, kDirections[static_cast<std::size_t>(pass % 6)]);
-            removedPerIteration.back() +=
-                removeInOrder(changed_[static_cast<std::size_t>(pass % 6)]);
+            const std::vector<std::size_t>& visit = pass < directions_ ? occupied_ : nearChanges();
+            findCandidates(visit, kDirections[direction]);
+            removedPerIteration.back() += removeInOrder(changed_[direction]);
         }
         return removedPerIteration;
     }
 
 private:
-    static constexpr std::uint8_t kFree = 0;
-    static constexpr std::uint8_t kListed = 1;
-    static constexpr std::uint8_t kPadding = 2;
-
     // A word's candidates depend only on the 27 words around it, and a candidate kept by its
     // re-check was kept because a neighbour went before it; so a word none of whose 27 words
     // changed since this direction's last pass has no candidates now.
+    // Padding words may be listed too; they hold no voxels, so they have no candidates.
     const std::vector<std::size_t>& nearChanges() {
+        near_.clear();
+        for (const WordMarks& changed : changed_)
+            near_.add(changed);
+        grown_ = near_;
+        grown_.addShifted(near_, 1);
+        near_ = grown_;
+        near_.addShifted(grown_, static_cast<std::size_t>(rowStride_));
+        grown_ = near_;
+        grown_.addShifted(near_, static_cast<std::size_t>(sliceStride_));
         nearChanges_.clear();
-        for (const std::vector<std::size_t>& changed : changed_)
-            for (const std::size_t index : changed)
-                for (int dz = -1; dz <= 1; ++dz)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dw = -1; dw <= 1; ++dw) {
-                            const std::size_t near =
-                                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index) +
-                                                         dz * sliceStride_ + dy * rowStride_ + dw);
-                            if (listed_[near] == kFree) {
-                                listed_[near] = kListed;
-                                nearChanges_.push_back(near);
-                            }
-                        }
-        for (const std::size_t index : nearChanges_)
-            listed_[index] = kFree;
-        std::sort(nearChanges_.begin(), nearChanges_.end());
+        grown_.forEach([&](std::size_t index) { nearChanges_.push_back(index); });
         return nearChanges_;
     }
 
@@ -159,7 +155,7 @@ private:
 
     // The order-dependent part: each candidate in raster order goes unless its remaining
     // neighbours fall apart without it. Returns how many went; changed gets their words.
-    std::int64_t removeInOrder(std::vector<std::size_t>& changed) {
+    std::int64_t removeInOrder(WordMarks& changed) {
         changed.clear();
         std::int64_t removed = 0;
         for (std::size_t item = 0; item < items_; ++item)
@@ -178,7 +174,7 @@ private:
                         *centre |= mask;
                 }
                 if (gone != 0) {
-                    changed.push_back(candidates.index);
+                    changed.mark(candidates.index);
                     removed += std::popcount(gone);
                 }
             }
@@ -189,10 +185,13 @@ private:
     std::ptrdiff_t rowStride_;
     std::ptrdiff_t sliceStride_;
     ThreadTeam& team_;
-    std::vector<std::uint8_t> listed_;
     std::vector<std::size_t> occupied_;
+    // The words each of the last six passes changed, by pass number modulo 6.
+    std::array<WordMarks, 6> changed_;
+    WordMarks near_;
+    WordMarks grown_;
     std::vector<std::size_t> nearChanges_;
-    std::array<std::vector<std::size_t>, 6> changed_;
+    std::size_t directions_;
     std::vector<std::vector<Candidates>> found_;
     std::size_t items_ = 0;
 };

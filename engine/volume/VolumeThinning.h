@@ -14,7 +14,8 @@ namespace skel {
 // removal keeps the Euler characteristic and which are simple, are found against the volume as
 // it stood before the direction, then removed one by one in raster order (x fastest, then y,
 // then z) unless, by then, their remaining neighbours fall apart. Iterations run until one
-// removes nothing; voxels outside the volume are background. Large volumes share their work
+// removes nothing; voxels outside the volume are background, and a volume one voxel deep is
+// thinned in the four directions of its plane only. Large volumes share their work
 // among up to `threads` threads; the result is the same for any number. Returns how many voxels
 // each iteration removed, ending with the iteration that removed none.
 std::vector<std::int64_t> ThinVolume(BitVolume& volume, int threads = HardwareThreads());

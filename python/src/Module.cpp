@@ -5,6 +5,7 @@
 #include "Pruning.h"
 #include "SkeletonAnalysis.h"
 #include "ThinUntilStable.h"
+#include "VolumeThinning.h"
 
 #include <climits>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,22 +28,42 @@ int Dimension(py::ssize_t size) {
 }
 
 // The checks that need a Python error (dimensions, dtype, byte order) are made by the
-// package before it calls here; what is left is the engine's work, without the GIL.
-skel::python::ElementView ViewOf(const py::array& image) {
+// package before it calls here; what is left is the engine's work, without the GIL. A 3-D
+// array is viewed as its first 2-D slice.
+skel::python::ElementView ViewOf(const py::array& image, py::ssize_t dimensions = 2) {
     const int itemSize = static_cast<int>(image.itemsize());
-    if (image.ndim() != 2 || (itemSize != 1 && itemSize != 2 && itemSize != 4 && itemSize != 8))
-        throw py::value_error("expected a 2-D array of 1, 2, 4 or 8-byte elements");
+    if (image.ndim() != dimensions ||
+        (itemSize != 1 && itemSize != 2 && itemSize != 4 && itemSize != 8))
+        throw py::value_error("expected a " + std::to_string(dimensions) +
+                              "-D array of 1, 2, 4 or 8-byte elements");
     const std::uint64_t allBits = ~std::uint64_t{0};
     const std::uint64_t signBit = std::uint64_t{1} << (8 * itemSize - 1);
     return {
         static_cast<const std::byte*>(image.data()),
-        Dimension(image.shape(0)),
-        Dimension(image.shape(1)),
-        image.strides(0),
-        image.strides(1),
+        Dimension(image.shape(dimensions - 2)),
+        Dimension(image.shape(dimensions - 1)),
+        image.strides(dimensions - 2),
+        image.strides(dimensions - 1),
         itemSize,
         image.dtype().kind() == 'f' ? allBits & ~signBit : allBits,
     };
+}
+
+py::object ThinVolume(const py::array& volume, bool returnIterations) {
+    const skel::python::ElementView slice = ViewOf(volume, 3);
+    const int depth = Dimension(volume.shape(0));
+    py::array_t<bool> skeleton({volume.shape(0), volume.shape(1), volume.shape(2)});
+    auto* out = reinterpret_cast<std::uint8_t*>(skeleton.mutable_data());
+    std::vector<std::int64_t> iterations;
+    {
+        py::gil_scoped_release release;
+        skel::BitVolume packed = skel::python::PackNonzero(slice, depth, volume.strides(0));
+        iterations = skel::ThinVolume(packed);
+        skel::python::UnpackToBytes(packed, out);
+    }
+    if (returnIterations)
+        return py::make_tuple(skeleton, iterations);
+    return skeleton;
 }
 
 py::object Thin(const py::array& image, bool returnPasses, bool keepPieces) {
@@ -144,6 +166,7 @@ PYBIND11_MODULE(_core, module) {
     module.attr("__version__") = SKEL_VERSION;
     module.def("thin", &Thin, py::arg("image"), py::arg("return_passes") = false,
                py::arg("keep_pieces") = false);
+    module.def("thin_volume", &ThinVolume, py::arg("volume"), py::arg("return_passes") = false);
     module.def("analyze", &Analyze, py::arg("skeleton"));
     module.def("prune", &Prune, py::arg("skeleton"), py::arg("length"));
 }

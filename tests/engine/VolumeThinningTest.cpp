@@ -134,6 +134,9 @@ TEST(VolumeThinning, WorkedExamples) {
         {"bar along x loses its ends", {{9, 5, 5}, Box(1, 1, 1, 7, 3, 3), Box(2, 2, 2, 5, 1, 1)}},
         {"bar along z keeps its ends", {{5, 5, 9}, Box(1, 1, 1, 3, 3, 7), Box(2, 2, 1, 1, 1, 7)}},
         {"rod touching two faces", {{6, 1, 1}, Box(0, 0, 0, 6, 1, 1), Box(0, 0, 0, 6, 1, 1)}},
+        {"one-slice volume thins in its plane",
+         {{4, 4, 1}, Box(0, 0, 0, 4, 4, 1), Box(1, 2, 0, 2, 1, 1)}},
+        {"the same square between empty slices vanishes", {{4, 4, 3}, Box(0, 0, 1, 4, 4, 1), {}}},
     };
     for (const auto& [name, example] : examples) {
         BitVolume volume(example.size[0], example.size[1], example.size[2]);

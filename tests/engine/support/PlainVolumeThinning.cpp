@@ -99,7 +99,10 @@ std::vector<std::int64_t> ThinVolume(Volume& volume) {
     std::vector<std::int64_t> removedPerIteration;
     do {
         removedPerIteration.push_back(0);
+        // A volume one slice deep is thinned in its plane alone.
         for (const auto& offset : kOffsets) {
+            if (volume.depth == 1 && offset[2] != 0)
+                continue;
             std::vector<std::array<int, 3>> candidates;
             for (int z = 0; z < volume.depth; ++z)
                 for (int y = 0; y < volume.height; ++y)
