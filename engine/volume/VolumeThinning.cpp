@@ -124,30 +124,44 @@ private:
         const Word* centre = words_ + index;
         if (*centre == 0)
             return 0;
-        // Bit-sliced counts of the 26 neighbours, saturating at two, and the border plane.
-        Word one = 0, two = 0, outside = 0;
+        std::array<Word, 27> plane;
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy) {
                 const Word* row = centre + dz * sliceStride_ + dy * rowStride_;
-                const Word middle = row[0];
-                const Word left = (middle << 1) | (row[-1] >> 63);
-                const Word right = (middle >> 1) | (row[1] << 63);
-                two |= (one & left) | (one & right) | (left & right);
+                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
+                plane[at - 1] = (row[0] << 1) | (row[-1] >> 63);
+                plane[at] = row[0];
+                plane[at + 1] = (row[0] >> 1) | (row[1] << 63);
+            }
+        const std::size_t outside =
+            static_cast<std::size_t>(voxel::BitOf(direction.dx, direction.dy, direction.dz));
+        Word maybe = *centre & ~plane[outside];
+        if (maybe == 0)
+            return 0;
+        // Bit-sliced counts of the 26 neighbours, saturating at two: end points and lone
+        // voxels stay.
+        Word one = 0, two = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
+                const Word left = plane[at - 1], right = plane[at + 1];
+                two |= (one & (left | right)) | (left & right);
                 one |= left | right;
                 if (dz != 0 || dy != 0) {
-                    two |= one & middle;
-                    one |= middle;
+                    two |= one & plane[at];
+                    one |= plane[at];
                 }
-                if (dz == direction.dz && dy == direction.dy)
-                    outside = direction.dx < 0 ? left : direction.dx > 0 ? right : middle;
             }
-        Word maybe = *centre & ~outside & two;
+        maybe &= two;
+        if (maybe == 0)
+            return 0;
+        maybe &= voxel::EulerInvariantLanes(plane);
         Word found = 0;
         while (maybe != 0) {
             const int bit = std::countr_zero(maybe);
             maybe &= maybe - 1;
-            const voxel::Hood hood = voxel::GatherHood(centre, bit, rowStride_, sliceStride_);
-            if (voxel::EulerInvariant(hood) && voxel::NeighboursConnected(hood))
+            if (voxel::NeighboursConnected(
+                    voxel::GatherHood(centre, bit, rowStride_, sliceStride_)))
                 found |= Word{1} << bit;
         }
         return found;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,43 +34,6 @@ constexpr Hood kHighX = Where([](int dx, int, int) { return dx == 1; });
 constexpr Hood kLowY = Where([](int, int dy, int) { return dy == -1; });
 constexpr Hood kHighY = Where([](int, int dy, int) { return dy == 1; });
 
-// The neighbours that share each vertex, edge and face of the voxel's cube with it.
-struct CubeCells {
-    std::array<Hood, 8> vertices{};
-    std::array<Hood, 12> edges{};
-    std::array<Hood, 6> faces{};
-};
-
-constexpr CubeCells kCubeCells = [] {
-    CubeCells cells;
-    int vertex = 0, edge = 0, face = 0;
-    for (int sz = -1; sz <= 1; sz += 2)
-        for (int sy = -1; sy <= 1; sy += 2)
-            for (int sx = -1; sx <= 1; sx += 2) {
-                Hood mask = 0;
-                for (int corner = 1; corner < 8; ++corner)
-                    mask |= Hood{1}
-                            << BitOf(corner & 1 ? sx : 0, corner & 2 ? sy : 0, corner & 4 ? sz : 0);
-                cells.vertices[vertex++] = mask;
-            }
-    for (int s1 = -1; s1 <= 1; s1 += 2)
-        for (int s2 = -1; s2 <= 1; s2 += 2) {
-            // Edges along x, along y and along z at the other two axes' sides s1 and s2.
-            cells.edges[edge++] = (Hood{1} << BitOf(0, s1, 0)) | (Hood{1} << BitOf(0, 0, s2)) |
-                                  (Hood{1} << BitOf(0, s1, s2));
-            cells.edges[edge++] = (Hood{1} << BitOf(s1, 0, 0)) | (Hood{1} << BitOf(0, 0, s2)) |
-                                  (Hood{1} << BitOf(s1, 0, s2));
-            cells.edges[edge++] = (Hood{1} << BitOf(s1, 0, 0)) | (Hood{1} << BitOf(0, s2, 0)) |
-                                  (Hood{1} << BitOf(s1, s2, 0));
-        }
-    for (int s = -1; s <= 1; s += 2) {
-        cells.faces[face++] = Hood{1} << BitOf(s, 0, 0);
-        cells.faces[face++] = Hood{1} << BitOf(0, s, 0);
-        cells.faces[face++] = Hood{1} << BitOf(0, 0, s);
-    }
-    return cells;
-}();
-
 // The neighbourhood grown by one voxel in every direction, 26-adjacency being reach within
 // one step along each axis at once: grown along x, then y, then z. Bits shifted past the
 // neighbourhood are dropped at once, as a later shift would bring them back in.
@@ -82,21 +46,50 @@ constexpr Hood Grown(Hood reached) {
 
 } // namespace detail
 
-// Whether removing the voxel leaves the Euler characteristic of the objects (26-adjacent
-// voxels, background 6-adjacent) unchanged. The objects are taken as the union of their closed
-// unit cubes, so the removal changes the characteristic only through the cells of the voxel's
-// own cube that no neighbour shares: +1 per such vertex, -1 per edge, +1 per face, -1 for the
-// cube. This is the sum over the eight octants of the 26-neighbourhood's table, written as
-// the cell counts it stands for.
-constexpr bool EulerInvariant(Hood hood) {
-    int change = -1;
-    for (Hood cell : detail::kCubeCells.vertices)
-        change += (hood & cell) == 0;
-    for (Hood cell : detail::kCubeCells.edges)
-        change -= (hood & cell) == 0;
-    for (Hood cell : detail::kCubeCells.faces)
-        change += (hood & cell) == 0;
-    return change == 0;
+// For 64 voxels at once, each a bit of the words: plane[BitOf(dx, dy, dz)] holds every voxel's
+// neighbour at that offset. Sets the bits of the voxels whose removal leaves the Euler
+// characteristic of the objects (26-adjacent voxels, background 6-adjacent) unchanged. The
+// objects are taken as the union of their closed unit cubes, so removing a voxel changes the
+// characteristic only through the cells of its own cube that no neighbour shares: +1 per such
+// vertex, -1 per edge, +1 per face, -1 for the cube. This is the sum over the eight octants of
+// the 26-neighbourhood's table, written as the cell counts it stands for, in bit-sliced sums.
+inline std::uint64_t EulerInvariantLanes(const std::array<std::uint64_t, 27>& plane) {
+    using Word = std::uint64_t;
+    // Four-bit counters, one per lane; neither sum exceeds 14.
+    struct Count {
+        Word bit[4] = {0, 0, 0, 0};
+        void add(Word x) {
+            for (Word& b : bit) {
+                const Word carry = b & x;
+                b ^= x;
+                x = carry;
+            }
+        }
+    };
+    const auto at = [&](int dx, int dy, int dz) {
+        return plane[static_cast<std::size_t>(BitOf(dx, dy, dz))];
+    };
+    Count gained, lost;
+    lost.bit[0] = ~Word{0}; // the cube itself
+    for (int s = -1; s <= 1; s += 2) {
+        gained.add(~at(s, 0, 0));
+        gained.add(~at(0, s, 0));
+        gained.add(~at(0, 0, s));
+        for (int t = -1; t <= 1; t += 2) {
+            const Word alongX = at(0, s, 0) | at(0, 0, t) | at(0, s, t);
+            const Word alongY = at(s, 0, 0) | at(0, 0, t) | at(s, 0, t);
+            const Word alongZ = at(s, 0, 0) | at(0, t, 0) | at(s, t, 0);
+            lost.add(~alongX);
+            lost.add(~alongY);
+            lost.add(~alongZ);
+            for (int u = -1; u <= 1; u += 2)
+                gained.add(~(alongZ | at(0, 0, u) | at(0, t, u) | at(s, 0, u) | at(s, t, u)));
+        }
+    }
+    Word differ = 0;
+    for (int b = 0; b < 4; ++b)
+        differ |= gained.bit[b] ^ lost.bit[b];
+    return ~differ;
 }
 
 // Whether the voxel's object neighbours form at most one 26-connected piece (none counts).
