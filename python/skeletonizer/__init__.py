@@ -25,15 +25,17 @@ __version__: str = _core.__version__
 
 @overload
 def thin(
-    image: npt.ArrayLike, *, return_passes: Literal[False] = ..., keep_pieces: bool = ...
+    image: npt.ArrayLike, *, return_passes: Literal[False] = ..., keep_pieces: bool = ...,
+    threads: int | None = ...,
 ) -> npt.NDArray[np.bool_]: ...
 @overload
 def thin(
-    image: npt.ArrayLike, *, return_passes: Literal[True], keep_pieces: bool = ...
+    image: npt.ArrayLike, *, return_passes: Literal[True], keep_pieces: bool = ...,
+    threads: int | None = ...,
 ) -> tuple[npt.NDArray[np.bool_], list[int]]: ...
 
 
-def thin(image, *, return_passes=False, keep_pieces=False):
+def thin(image, *, return_passes=False, keep_pieces=False, threads=None):
     """Thin every shape of a picture or a volume to lines one element wide.
 
     A 2-D picture is thinned by the two-subiteration parallel thinning of the desktop program
@@ -59,6 +61,9 @@ def thin(image, *, return_passes=False, keep_pieces=False):
         of an "i". With ``keep_pieces=True`` every 8-connected piece left without a cell keeps
         one: the cell nearest the piece's centre of mass, ties going to the upper row, then the
         left column. The passes counted are the rule's own.
+    threads : int, optional
+        Threads thinning a large picture or volume, 1 to 1024; by default every core. The
+        result is the same for any number.
 
     Returns
     -------
@@ -71,7 +76,8 @@ def thin(image, *, return_passes=False, keep_pieces=False):
     Raises
     ------
     ValueError
-        If the array is neither 2-D nor 3-D, or `keep_pieces` is asked for a volume.
+        If the array is neither 2-D nor 3-D, `keep_pieces` is asked for a volume or `threads`
+        is out of range.
     TypeError
         If its dtype is not bool, integer or floating point.
 
@@ -104,11 +110,14 @@ def thin(image, *, return_passes=False, keep_pieces=False):
     array([2, 3, 4, 5, 6])
     """
     array = _picture("thin", image, dimensions=(2, 3))
+    if threads is not None and not 1 <= threads <= 1024:
+        raise ValueError(f"threads must be 1 to 1024, not {threads!r}")
+    sharing = {} if threads is None else {"threads": int(threads)}
     if array.ndim == 3:
         if keep_pieces:
             raise ValueError("thin keeps erased pieces of 2-D pictures only (keep_pieces=True)")
-        return _core.thin_volume(array, return_passes)
-    return _core.thin(array, return_passes, bool(keep_pieces))
+        return _core.thin_volume(array, return_passes, **sharing)
+    return _core.thin(array, return_passes, bool(keep_pieces), **sharing)
 
 
 def _picture(

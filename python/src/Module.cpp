@@ -49,7 +49,7 @@ skel::python::ElementView ViewOf(const py::array& image, py::ssize_t dimensions 
     };
 }
 
-py::object ThinVolume(const py::array& volume, bool returnIterations) {
+py::object ThinVolume(const py::array& volume, bool returnIterations, int threads) {
     const skel::python::ElementView slice = ViewOf(volume, 3);
     const int depth = Dimension(volume.shape(0));
     py::array_t<bool> skeleton({volume.shape(0), volume.shape(1), volume.shape(2)});
@@ -58,7 +58,7 @@ py::object ThinVolume(const py::array& volume, bool returnIterations) {
     {
         py::gil_scoped_release release;
         skel::BitVolume packed = skel::python::PackNonzero(slice, depth, volume.strides(0));
-        iterations = skel::ThinVolume(packed);
+        iterations = skel::ThinVolume(packed, threads);
         skel::python::UnpackToBytes(packed, out);
     }
     if (returnIterations)
@@ -66,7 +66,7 @@ py::object ThinVolume(const py::array& volume, bool returnIterations) {
     return skeleton;
 }
 
-py::object Thin(const py::array& image, bool returnPasses, bool keepPieces) {
+py::object Thin(const py::array& image, bool returnPasses, bool keepPieces, int threads) {
     const skel::python::ElementView view = ViewOf(image);
     py::array_t<bool> skeleton({image.shape(0), image.shape(1)});
     auto* out = reinterpret_cast<std::uint8_t*>(skeleton.mutable_data());
@@ -76,7 +76,7 @@ py::object Thin(const py::array& image, bool returnPasses, bool keepPieces) {
         skel::BinaryGrid grid = skel::python::PackNonzero(view);
         const std::optional<skel::BinaryGrid> shapes =
             keepPieces ? std::optional(grid) : std::nullopt;
-        passes = skel::ThinUntilStable(grid);
+        passes = skel::ThinUntilStable(grid, threads);
         if (shapes)
             skel::KeepVanishedPieces(*shapes, grid);
         skel::python::UnpackToBytes(grid, out);
@@ -165,8 +165,9 @@ PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine behind skeletonizer's public functions.";
     module.attr("__version__") = SKEL_VERSION;
     module.def("thin", &Thin, py::arg("image"), py::arg("return_passes") = false,
-               py::arg("keep_pieces") = false);
-    module.def("thin_volume", &ThinVolume, py::arg("volume"), py::arg("return_passes") = false);
+               py::arg("keep_pieces") = false, py::arg("threads") = skel::HardwareThreads());
+    module.def("thin_volume", &ThinVolume, py::arg("volume"), py::arg("return_passes") = false,
+               py::arg("threads") = skel::HardwareThreads());
     module.def("analyze", &Analyze, py::arg("skeleton"));
     module.def("prune", &Prune, py::arg("skeleton"), py::arg("length"));
 }

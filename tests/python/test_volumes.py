@@ -115,6 +115,12 @@ def test_every_dtype_and_layout_thins_like_its_bool_mask(dtype, layout):
     np.testing.assert_array_equal(skeletonizer.thin(layout(values)), skeletonizer.thin(mask))
 
 
+@pytest.mark.parametrize("threads", [1, 2, 3])
+def test_any_number_of_threads_thins_alike(threads):
+    volume = blobs((70, 90, 130), 5)
+    np.testing.assert_array_equal(skeletonizer.thin(volume, threads=threads), reference(volume))
+
+
 def test_iterations_counted_for_a_volume():
     rod = np.zeros((5, 5, 9), bool)
     rod[1:4, 1:4, 1:8] = True
@@ -134,8 +140,9 @@ def test_empty_volumes(shape):
          r"2-D picture \(rows, columns\) or a 3-D volume .* shape \(2, 3, 4, 5\)"),
         (lambda: skeletonizer.thin(np.ones((3, 3, 3)), keep_pieces=True), "2-D pictures only"),
         (lambda: skeletonizer.analyze(np.zeros((2, 3, 4))), r"shape \(2, 3, 4\) \(analyze each"),
+        (lambda: skeletonizer.thin(np.ones((3, 3, 3)), threads=0), "threads must be 1 to 1024"),
     ],
-    ids=["4-D", "keep_pieces", "analyze"],
+    ids=["4-D", "keep_pieces", "analyze", "no threads"],
 )
 def test_refusals(call, message):
     with pytest.raises(ValueError, match=message):
