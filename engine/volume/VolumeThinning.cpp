@@ -43,9 +43,11 @@ constexpr std::array<Direction, 6> kDirections{{
 constexpr std::size_t kWordsPerItem = 256;
 constexpr std::size_t kWorthwhileWords = 2048;
 
+// A word's candidates; those in `attached` need no re-check (see candidatesOf).
 struct Candidates {
     std::size_t index;
     Word bits;
+    Word attached;
 };
 
 class Thinner {
@@ -76,7 +78,7 @@ public:
             }
             const std::vector<std::size_t>& visit = pass < directions_ ? occupied_ : nearChanges();
             findCandidates(visit, kDirections[direction]);
-            removedPerIteration.back() += removeInOrder(changed_[direction]);
+            removedPerIteration.back() += removeInOrder(changed_[direction], kDirections[direction]);
         }
         return removedPerIteration;
     }
@@ -114,16 +116,17 @@ private:
             found.clear();
             const std::size_t end = std::min(visit.size(), (item + 1) * perItem);
             for (std::size_t at = item * perItem; at < end; ++at)
-                if (const Word bits = candidatesOf(visit[at], direction))
-                    found.push_back({visit[at], bits});
+                if (const Candidates candidates = candidatesOf(visit[at], direction);
+                    candidates.bits != 0)
+                    found.push_back(candidates);
         });
         items_ = items;
     }
 
-    Word candidatesOf(std::size_t index, const Direction& direction) const {
+    Candidates candidatesOf(std::size_t index, const Direction& direction) const {
         const Word* centre = words_ + index;
         if (*centre == 0)
-            return 0;
+            return {index, 0, 0};
         std::array<Word, 27> plane;
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy) {
@@ -137,7 +140,7 @@ private:
             static_cast<std::size_t>(voxel::BitOf(direction.dx, direction.dy, direction.dz));
         Word maybe = *centre & ~plane[outside];
         if (maybe == 0)
-            return 0;
+            return {index, 0, 0};
         // Bit-sliced counts of the 26 neighbours, saturating at two: end points and lone
         // voxels stay.
         Word one = 0, two = 0;
@@ -154,35 +157,55 @@ private:
             }
         maybe &= two;
         if (maybe == 0)
-            return 0;
+            return {index, 0, 0};
         maybe &= voxel::EulerInvariantLanes(plane);
-        Word found = 0;
+        // A voxel with an object behind it, opposite the background it borders, and no object
+        // in the layer of nine on the background's side has all its neighbours next to the one
+        // behind: they are connected, and stay so while the direction's candidates go, as the
+        // one behind is no candidate and that layer only loses voxels. So on a flat face no
+        // voxel needs a search, here or when it is re-checked.
+        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
+        Word beyond = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
+                if (direction.dx != 0)
+                    beyond |= plane[at + static_cast<std::size_t>(direction.dx + 1) - 1];
+                else if ((direction.dy != 0 && dy == direction.dy) ||
+                         (direction.dz != 0 && dz == direction.dz))
+                    beyond |= plane[at - 1] | plane[at] | plane[at + 1];
+            }
+        const Word attached = maybe & plane[static_cast<std::size_t>(behind)] & ~beyond;
+        maybe &= ~attached;
+        Word found = attached;
         while (maybe != 0) {
             const int bit = std::countr_zero(maybe);
             maybe &= maybe - 1;
             if (voxel::NeighboursConnected(
-                    voxel::GatherHood(centre, bit, rowStride_, sliceStride_)))
+                    voxel::GatherHood(centre, bit, rowStride_, sliceStride_), behind))
                 found |= Word{1} << bit;
         }
-        return found;
+        return {index, found, attached};
     }
 
     // The order-dependent part: each candidate in raster order goes unless its remaining
     // neighbours fall apart without it. Returns how many went; changed gets their words.
-    std::int64_t removeInOrder(WordMarks& changed) {
+    std::int64_t removeInOrder(WordMarks& changed, const Direction& direction) {
         changed.clear();
+        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
         std::int64_t removed = 0;
         for (std::size_t item = 0; item < items_; ++item)
             for (const Candidates& candidates : found_[item]) {
                 Word* centre = words_ + candidates.index;
-                Word bits = candidates.bits, gone = 0;
+                Word bits = candidates.bits & ~candidates.attached, gone = candidates.attached;
+                *centre &= ~gone;
                 while (bits != 0) {
                     const int bit = std::countr_zero(bits);
                     bits &= bits - 1;
                     const Word mask = Word{1} << bit;
                     *centre &= ~mask;
                     if (voxel::NeighboursConnected(
-                            voxel::GatherHood(centre, bit, rowStride_, sliceStride_)))
+                            voxel::GatherHood(centre, bit, rowStride_, sliceStride_), behind))
                         gone |= mask;
                     else
                         *centre |= mask;

@@ -92,14 +92,21 @@ inline std::uint64_t EulerInvariantLanes(const std::array<std::uint64_t, 27>& pl
     return ~differ;
 }
 
-// Whether the voxel's object neighbours form at most one 26-connected piece (none counts).
-constexpr bool NeighboursConnected(Hood hood) {
+// Whether the voxel's object neighbours form at most one 26-connected piece (none counts). The
+// search starts from neighbour `start` where that is an object, as one near the middle of
+// the neighbourhood reaches the rest in fewer steps.
+constexpr bool NeighboursConnected(Hood hood, int start) {
     const Hood objects = hood & ~kCentre & kWhole;
-    Hood reached = objects & (~objects + 1);
+    if (objects == 0)
+        return true;
+    const Hood preferred = objects & (Hood{1} << start);
+    Hood reached = preferred != 0 ? preferred : objects & (~objects + 1);
     for (;;) {
         const Hood next = detail::Grown(reached) & objects;
+        if (next == objects)
+            return true;
         if (next == reached)
-            return reached == objects;
+            return false;
         reached = next;
     }
 }
