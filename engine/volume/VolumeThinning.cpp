@@ -78,7 +78,8 @@ public:
             }
             const std::vector<std::size_t>& visit = pass < directions_ ? occupied_ : nearChanges();
             findCandidates(visit, kDirections[direction]);
-            removedPerIteration.back() += removeInOrder(changed_[direction], kDirections[direction]);
+            removedPerIteration.back() +=
+                removeInOrder(changed_[direction], kDirections[direction]);
         }
         return removedPerIteration;
     }
@@ -181,8 +182,8 @@ private:
         while (maybe != 0) {
             const int bit = std::countr_zero(maybe);
             maybe &= maybe - 1;
-            if (voxel::NeighboursConnected(
-                    voxel::GatherHood(centre, bit, rowStride_, sliceStride_), behind))
+            if (voxel::NeighboursConnected(voxel::GatherHood(centre, bit, rowStride_, sliceStride_),
+                                           behind))
                 found |= Word{1} << bit;
         }
         return {index, found, attached};
