@@ -55,41 +55,49 @@ constexpr Hood Grown(Hood reached) {
 // the 26-neighbourhood's table, written as the cell counts it stands for, in bit-sliced sums.
 inline std::uint64_t EulerInvariantLanes(const std::array<std::uint64_t, 27>& plane) {
     using Word = std::uint64_t;
-    // Four-bit counters, one per lane; neither sum exceeds 14.
-    struct Count {
-        Word bit[4] = {0, 0, 0, 0};
-        void add(Word x) {
-            for (Word& b : bit) {
-                const Word carry = b & x;
-                b ^= x;
-                x = carry;
-            }
-        }
-    };
     const auto at = [&](int dx, int dy, int dz) {
         return plane[static_cast<std::size_t>(BitOf(dx, dy, dz))];
     };
-    Count gained, lost;
-    lost.bit[0] = ~Word{0}; // the cube itself
+    // The change is zero when vertices + faces unshared = edges unshared + 1, that is when
+    // 13 of these 26 hold: each vertex and face unshared, each edge shared.
+    std::array<Word, 26> terms;
+    std::size_t count = 0;
     for (int s = -1; s <= 1; s += 2) {
-        gained.add(~at(s, 0, 0));
-        gained.add(~at(0, s, 0));
-        gained.add(~at(0, 0, s));
+        terms[count++] = ~at(s, 0, 0);
+        terms[count++] = ~at(0, s, 0);
+        terms[count++] = ~at(0, 0, s);
         for (int t = -1; t <= 1; t += 2) {
-            const Word alongX = at(0, s, 0) | at(0, 0, t) | at(0, s, t);
-            const Word alongY = at(s, 0, 0) | at(0, 0, t) | at(s, 0, t);
             const Word alongZ = at(s, 0, 0) | at(0, t, 0) | at(s, t, 0);
-            lost.add(~alongX);
-            lost.add(~alongY);
-            lost.add(~alongZ);
+            terms[count++] = at(0, s, 0) | at(0, 0, t) | at(0, s, t);
+            terms[count++] = at(s, 0, 0) | at(0, 0, t) | at(s, 0, t);
+            terms[count++] = alongZ;
             for (int u = -1; u <= 1; u += 2)
-                gained.add(~(alongZ | at(0, 0, u) | at(0, t, u) | at(s, 0, u) | at(s, t, u)));
+                terms[count++] = ~(alongZ | at(0, 0, u) | at(0, t, u) | at(s, 0, u) | at(s, t, u));
         }
     }
-    Word differ = 0;
-    for (int b = 0; b < 4; ++b)
-        differ |= gained.bit[b] ^ lost.bit[b];
-    return ~differ;
+    // Bit-sliced count of the 26 by a fixed tree of full adders; 13 is 0b01101.
+    const auto add = [](Word a, Word b, Word c, Word& carry) {
+        const Word ab = a ^ b;
+        carry = (a & b) | (c & ab);
+        return ab ^ c;
+    };
+    const auto& t = terms;
+    std::array<Word, 8> c, s;
+    for (std::size_t i = 0; i < 8; ++i)
+        s[i] = add(t[3 * i], t[3 * i + 1], t[3 * i + 2], c[i]);
+    Word d0, d1, d2, e0;
+    const Word u0 = add(s[0], s[1], s[2], d0), u1 = add(s[3], s[4], s[5], d1),
+               u2 = add(s[6], s[7], t[24], d2), v0 = add(u0, u1, u2, e0);
+    const Word bit0 = v0 ^ t[25], e1 = v0 & t[25];
+    Word q0, q1, q2, q3, g0, g1;
+    const Word p0 = add(c[0], c[1], c[2], q0), p1 = add(c[3], c[4], c[5], q1),
+               p2 = add(c[6], c[7], d0, q2), p3 = add(d1, d2, e0, q3), r0 = add(p0, p1, p2, g0),
+               bit1 = add(r0, p3, e1, g1);
+    Word k0, k1, bit4;
+    const Word h0 = add(q0, q1, q2, k0), h1 = add(q3, g0, g1, k1);
+    const Word bit2 = h0 ^ h1, k2 = h0 & h1;
+    const Word bit3 = add(k0, k1, k2, bit4);
+    return bit0 & ~bit1 & bit2 & bit3 & ~bit4;
 }
 
 // Whether the voxel's object neighbours form at most one 26-connected piece (none counts). The
