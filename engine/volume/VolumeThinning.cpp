@@ -160,23 +160,31 @@ private:
         if (maybe == 0)
             return {index, 0, 0};
         maybe &= voxel::EulerInvariantLanes(plane);
-        // A voxel with an object behind it, opposite the background it borders, and no object
-        // in the layer of nine on the background's side has all its neighbours next to the one
-        // behind: they are connected, and stay so while the direction's candidates go, as the
-        // one behind is no candidate and that layer only loses voxels. So on a flat face no
-        // voxel needs a search, here or when it is re-checked.
+        // Take the voxel's neighbours in three layers across the direction: the one on the
+        // background's side, the voxel's own and the one behind. With an object right behind the
+        // voxel, every neighbour in the last two layers touches it; so do those on the
+        // background's side that have an object right behind them in the voxel's layer. Then
+        // the neighbours are connected, and stay so while the direction's candidates go: the
+        // one behind the voxel and those behind the background side's objects are no
+        // candidates, as they are no border voxels of the direction. Most voxels of a face,
+        // flat or curved, need no search, here or when re-checked.
         const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        Word beyond = 0;
+        Word unbacked = 0;
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy) {
                 const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
-                if (direction.dx != 0)
-                    beyond |= plane[at + static_cast<std::size_t>(direction.dx + 1) - 1];
-                else if ((direction.dy != 0 && dy == direction.dy) ||
-                         (direction.dz != 0 && dz == direction.dz))
-                    beyond |= plane[at - 1] | plane[at] | plane[at + 1];
+                if (direction.dx != 0) {
+                    const std::size_t out = at + static_cast<std::size_t>(direction.dx + 1) - 1;
+                    unbacked |= plane[out] & ~plane[at];
+                } else if ((direction.dy != 0 && dy == direction.dy) ||
+                           (direction.dz != 0 && dz == direction.dz)) {
+                    const std::size_t back = static_cast<std::size_t>(
+                        voxel::BitOf(0, dy - direction.dy, dz - direction.dz));
+                    for (std::size_t dx = 0; dx < 3; ++dx)
+                        unbacked |= plane[at - 1 + dx] & ~plane[back - 1 + dx];
+                }
             }
-        const Word attached = maybe & plane[static_cast<std::size_t>(behind)] & ~beyond;
+        const Word attached = maybe & plane[static_cast<std::size_t>(behind)] & ~unbacked;
         maybe &= ~attached;
         Word found = attached;
         while (maybe != 0) {
