@@ -10,7 +10,7 @@ PACKAGES=(
     fonts-wqy-microhei
     desktop-file-utils man-db dpkg-dev file lintian
     python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev
-    python3-numpy python3-dask python3-distributed python3-pytest
+    python3-numpy python3-dask python3-distributed python3-pytest python3-skimage
     python3-tifffile python3-pil python3-gdal python3-networkx imagemagick librsvg2-bin
 )
 

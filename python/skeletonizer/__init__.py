@@ -1,8 +1,9 @@
-"""Thinning of 2-D pictures to lines one pixel wide, on numpy arrays, and measuring the lines.
+"""Thinning of 2-D pictures and 3-D volumes to lines, on numpy arrays, and measuring the lines.
 
-Every nonzero element is part of a shape. Shapes are thinned by a two-subiteration parallel
+Every nonzero element is part of a shape. Pictures are thinned by a two-subiteration parallel
 thinning until a pass removes nothing; the result is the skeleton the desktop program and the
-``skeletonize`` command draw, cell for cell. `analyze` counts and measures a skeleton's end
+``skeletonize`` command draw, cell for cell. Volumes are thinned by the directional thinning of
+Lee, Kashyap and Chu (1994), voxel for voxel as scikit-image's ``skeletonize_3d`` thins them. `analyze` counts and measures a skeleton's end
 points, junctions, branches and loops, and `prune` removes its short spurs, as the command's
 ``--stats``, ``--branches`` and ``--prune`` do.
 """
@@ -24,50 +25,66 @@ __version__: str = _core.__version__
 
 @overload
 def thin(
-    image: npt.ArrayLike, *, return_passes: Literal[False] = ..., keep_pieces: bool = ...
+    image: npt.ArrayLike, *, return_passes: Literal[False] = ..., keep_pieces: bool = ...,
+    threads: int | None = ...,
 ) -> npt.NDArray[np.bool_]: ...
 @overload
 def thin(
-    image: npt.ArrayLike, *, return_passes: Literal[True], keep_pieces: bool = ...
+    image: npt.ArrayLike, *, return_passes: Literal[True], keep_pieces: bool = ...,
+    threads: int | None = ...,
 ) -> tuple[npt.NDArray[np.bool_], list[int]]: ...
 
 
-def thin(image, *, return_passes=False, keep_pieces=False):
-    """Thin every shape of a picture to lines one pixel wide.
+def thin(image, *, return_passes=False, keep_pieces=False, threads=None):
+    """Thin every shape of a picture or a volume to lines one element wide.
+
+    A 2-D picture is thinned by the two-subiteration parallel thinning of the desktop program
+    and the ``skeletonize`` command, cell for cell as they thin it. A 3-D volume is thinned by
+    the directional thinning of Lee, Kashyap and Chu (1994): each iteration takes the six
+    faces' directions in turn and removes the border voxels that are neither end points nor
+    needed to keep the shapes' 26-connected pieces, tunnels and cavities, one by one; the
+    result is voxel for voxel that of scikit-image's ``skeletonize_3d``. Both run until nothing
+    more can be removed.
 
     Parameters
     ----------
-    image : array_like, 2-D
-        The picture, rows first. Any bool, integer or floating-point dtype, in any memory
-        layout (C or Fortran order, strided views); a nonzero element (NaN included) is part
-        of a shape. Elements outside the picture count as background, and so do the masked
-        elements of a `numpy.ma.MaskedArray`.
+    image : array_like, 2-D or 3-D
+        The picture, rows first, or the volume, planes first, then rows. Any bool, integer or
+        floating-point dtype, in any memory layout (C or Fortran order, strided views); a
+        nonzero element (NaN included) is part of a shape. Elements outside the array count as
+        background, and so do the masked elements of a `numpy.ma.MaskedArray`.
     return_passes : bool, optional
-        Also return how many elements each thinning pass removed.
+        Also return how many elements each thinning pass removed; for a volume, each
+        iteration of six directions.
     keep_pieces : bool, optional
-        The rule erases some small pieces entirely: a lone 2 x 2 block, the dot of an "i".
-        With ``keep_pieces=True`` every 8-connected piece left without a cell keeps one: the
-        cell nearest the piece's centre of mass, ties going to the upper row, then the left
-        column. The passes counted are the rule's own.
+        Pictures only. The rule erases some small pieces entirely: a lone 2 x 2 block, the dot
+        of an "i". With ``keep_pieces=True`` every 8-connected piece left without a cell keeps
+        one: the cell nearest the piece's centre of mass, ties going to the upper row, then the
+        left column. The passes counted are the rule's own.
+    threads : int, optional
+        Threads thinning a large picture or volume, 1 to 1024; by default every core. The
+        result is the same for any number.
 
     Returns
     -------
     skeleton : ndarray of bool
-        A new array of the picture's shape, True where the skeleton remains.
+        A new array of the input's shape, True where the skeleton remains.
     passes : list of int
-        Only with ``return_passes=True``: the count removed by each pass, in order, ending with
-        the pass that removed nothing.
+        Only with ``return_passes=True``: the count removed by each pass (iteration, for a
+        volume), in order, ending with the one that removed nothing.
 
     Raises
     ------
     ValueError
-        If the array is not 2-D.
+        If the array is neither 2-D nor 3-D, `keep_pieces` is asked for a volume or `threads`
+        is out of range.
     TypeError
         If its dtype is not bool, integer or floating point.
 
     Notes
     -----
-    The GIL is released while thinning, so threads thin several pictures in parallel.
+    The GIL is released while thinning, so threads thin several pictures in parallel. A large
+    volume is thinned on every core, with the same result as on one.
 
     Examples
     --------
@@ -84,14 +101,30 @@ def thin(image, *, return_passes=False, keep_pieces=False):
            [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]])
     >>> passes
     [12, 8, 0]
+
+    A volume keeps the voxels that carry its shape's line:
+
+    >>> rod = np.zeros((5, 5, 9), bool)
+    >>> rod[1:4, 1:4, 1:8] = True
+    >>> np.argwhere(skeletonizer.thin(rod))[:, 2]
+    array([2, 3, 4, 5, 6])
     """
-    array = _picture("thin", image, " (for a stack of pictures, thin each one or use"
-                     " skeletonizer.dask.thin_stack)")
-    return _core.thin(array, return_passes, bool(keep_pieces))
+    array = _picture("thin", image, dimensions=(2, 3))
+    if threads is not None and not 1 <= threads <= 1024:
+        raise ValueError(f"threads must be 1 to 1024, not {threads!r}")
+    sharing = {} if threads is None else {"threads": int(threads)}
+    if array.ndim == 3:
+        if keep_pieces:
+            raise ValueError("thin keeps erased pieces of 2-D pictures only (keep_pieces=True)")
+        return _core.thin_volume(array, return_passes, **sharing)
+    return _core.thin(array, return_passes, bool(keep_pieces), **sharing)
 
 
-def _picture(function: str, image: npt.ArrayLike, stack_hint: str) -> np.ndarray:
-    """The array the engine reads: 2-D, of a native bool, integer or float dtype it can test.
+def _picture(
+    function: str, image: npt.ArrayLike, stack_hint: str = "", dimensions: tuple[int, ...] = (2,)
+) -> np.ndarray:
+    """The array the engine reads: of one of the given dimensionalities and of a native bool,
+    integer or float dtype it can test.
 
     Masked elements are background: a mask says the data there is not to be trusted, and
     dropping it silently would thin what the caller excluded.
@@ -103,9 +136,10 @@ def _picture(function: str, image: npt.ArrayLike, stack_hint: str) -> np.ndarray
         )
     mask = np.ma.getmask(image) if isinstance(image, np.ma.MaskedArray) else np.ma.nomask
     array = np.asarray(np.ma.getdata(image))
-    if array.ndim != 2:
+    if array.ndim not in dimensions:
+        volumes = " or a 3-D volume (planes, rows, columns)" if 3 in dimensions else ""
         raise ValueError(
-            f"{function} expects a 2-D picture (rows, columns), got an array of shape"
+            f"{function} expects a 2-D picture (rows, columns){volumes}, got an array of shape"
             f" {array.shape}" + (stack_hint if array.ndim == 3 else "")
         )
     if array.dtype.kind not in "biuf":

@@ -4,7 +4,13 @@ import numpy.typing as npt
 __version__: str
 
 def thin(
-    image: npt.NDArray[np.generic], return_passes: bool = ...
+    image: npt.NDArray[np.generic],
+    return_passes: bool = ...,
+    keep_pieces: bool = ...,
+    threads: int = ...,
+) -> npt.NDArray[np.bool_] | tuple[npt.NDArray[np.bool_], list[int]]: ...
+def thin_volume(
+    volume: npt.NDArray[np.generic], return_passes: bool = ..., threads: int = ...
 ) -> npt.NDArray[np.bool_] | tuple[npt.NDArray[np.bool_], list[int]]: ...
 def analyze(
     skeleton: npt.NDArray[np.generic],

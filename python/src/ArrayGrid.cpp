@@ -36,11 +36,32 @@ void packRow(const std::byte* row, std::ptrdiff_t step, int width, Element nonze
     }
 }
 
-template <typename Element> void packRows(const ElementView& view, BinaryGrid& grid) {
+// rowWords(y) names where row y's words go.
+template <typename Element, class RowWords>
+void packRows(const ElementView& view, RowWords&& rowWords) {
     const auto nonzeroBits = static_cast<Element>(view.nonzeroBits);
     for (int y = 0; y < view.height; ++y)
         packRow<Element>(view.data + y * view.rowStride, view.columnStride, view.width, nonzeroBits,
-                         grid.row(y));
+                         rowWords(y));
+}
+
+template <class RowWords> void packAnyRows(const ElementView& view, RowWords&& rowWords) {
+    switch (view.itemSize) {
+    case 1:
+        packRows<std::uint8_t>(view, rowWords);
+        break;
+    case 2:
+        packRows<std::uint16_t>(view, rowWords);
+        break;
+    case 4:
+        packRows<std::uint32_t>(view, rowWords);
+        break;
+    case 8:
+        packRows<std::uint64_t>(view, rowWords);
+        break;
+    default:
+        throw std::invalid_argument("elements must be 1, 2, 4 or 8 bytes wide");
+    }
 }
 
 // The eight bytes of every 8-cell pattern, so that eight cells are written by one copy.
@@ -52,39 +73,41 @@ constexpr auto kOctets = [] {
     return octets;
 }();
 
+void unpackRow(const Word* words, int width, std::uint8_t* out) {
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        std::memcpy(out + x, kOctets[(words[x / kBits] >> (x % kBits)) & 0xFF].data(), 8);
+    for (; x < width; ++x)
+        out[x] = static_cast<std::uint8_t>((words[x / kBits] >> (x % kBits)) & 1);
+}
+
 } // namespace
 
 BinaryGrid PackNonzero(const ElementView& view) {
     BinaryGrid grid(view.width, view.height);
-    switch (view.itemSize) {
-    case 1:
-        packRows<std::uint8_t>(view, grid);
-        break;
-    case 2:
-        packRows<std::uint16_t>(view, grid);
-        break;
-    case 4:
-        packRows<std::uint32_t>(view, grid);
-        break;
-    case 8:
-        packRows<std::uint64_t>(view, grid);
-        break;
-    default:
-        throw std::invalid_argument("elements must be 1, 2, 4 or 8 bytes wide");
-    }
+    packAnyRows(view, [&](int y) { return grid.row(y); });
     return grid;
 }
 
-void UnpackToBytes(const BinaryGrid& grid, std::uint8_t* out) {
-    const int width = grid.width();
-    for (int y = 0; y < grid.height(); ++y, out += width) {
-        const Word* words = grid.row(y);
-        int x = 0;
-        for (; x + 8 <= width; x += 8)
-            std::memcpy(out + x, kOctets[(words[x / kBits] >> (x % kBits)) & 0xFF].data(), 8);
-        for (; x < width; ++x)
-            out[x] = static_cast<std::uint8_t>((words[x / kBits] >> (x % kBits)) & 1);
+BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride) {
+    BitVolume volume(slice.width, slice.height, depth);
+    for (int z = 0; z < depth; ++z) {
+        ElementView view = slice;
+        view.data += z * sliceStride;
+        packAnyRows(view, [&](int y) { return volume.row(z, y); });
     }
+    return volume;
+}
+
+void UnpackToBytes(const BinaryGrid& grid, std::uint8_t* out) {
+    for (int y = 0; y < grid.height(); ++y, out += grid.width())
+        unpackRow(grid.row(y), grid.width(), out);
+}
+
+void UnpackToBytes(const BitVolume& volume, std::uint8_t* out) {
+    for (int z = 0; z < volume.depth(); ++z)
+        for (int y = 0; y < volume.height(); ++y, out += volume.width())
+            unpackRow(volume.row(z, y), volume.width(), out);
 }
 
 } // namespace skel::python

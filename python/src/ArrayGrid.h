@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BinaryGrid.h"
+#include "BitVolume.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,13 @@ struct ElementView {
 
 BinaryGrid PackNonzero(const ElementView& view);
 
+// A 3-D array as `depth` slices of the given 2-D view, sliceStride bytes apart.
+BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride);
+
 // Writes the grid as height rows of width bytes, 1 for foreground and 0 elsewhere.
 void UnpackToBytes(const BinaryGrid& grid, std::uint8_t* out);
+
+// Writes the volume as depth slices of height rows of width bytes, likewise.
+void UnpackToBytes(const BitVolume& volume, std::uint8_t* out);
 
 } // namespace skel::python

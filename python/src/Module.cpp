@@ -7,6 +7,7 @@
 #include "SkeletonLines.h"
 #include "ThinUntilStable.h"
 #include "ThinningPass.h"
+#include "VolumeThinning.h"
 
 #include <climits>
 #include <cmath>
@@ -30,25 +31,45 @@ int Dimension(py::ssize_t size) {
 }
 
 // The checks that need a Python error (dimensions, dtype, byte order) are made by the
-// package before it calls here; what is left is the engine's work, without the GIL.
-skel::python::ElementView ViewOf(const py::array& image) {
+// package before it calls here; what is left is the engine's work, without the GIL. A 3-D
+// array is viewed as its first 2-D slice.
+skel::python::ElementView ViewOf(const py::array& image, py::ssize_t dimensions = 2) {
     const int itemSize = static_cast<int>(image.itemsize());
-    if (image.ndim() != 2 || (itemSize != 1 && itemSize != 2 && itemSize != 4 && itemSize != 8))
-        throw py::value_error("expected a 2-D array of 1, 2, 4 or 8-byte elements");
+    if (image.ndim() != dimensions ||
+        (itemSize != 1 && itemSize != 2 && itemSize != 4 && itemSize != 8))
+        throw py::value_error("expected a " + std::to_string(dimensions) +
+                              "-D array of 1, 2, 4 or 8-byte elements");
     const std::uint64_t allBits = ~std::uint64_t{0};
     const std::uint64_t signBit = std::uint64_t{1} << (8 * itemSize - 1);
     return {
         static_cast<const std::byte*>(image.data()),
-        Dimension(image.shape(0)),
-        Dimension(image.shape(1)),
-        image.strides(0),
-        image.strides(1),
+        Dimension(image.shape(dimensions - 2)),
+        Dimension(image.shape(dimensions - 1)),
+        image.strides(dimensions - 2),
+        image.strides(dimensions - 1),
         itemSize,
         image.dtype().kind() == 'f' ? allBits & ~signBit : allBits,
     };
 }
 
-py::object Thin(const py::array& image, bool returnPasses, bool keepPieces) {
+py::object ThinVolume(const py::array& volume, bool returnIterations, int threads) {
+    const skel::python::ElementView slice = ViewOf(volume, 3);
+    const int depth = Dimension(volume.shape(0));
+    py::array_t<bool> skeleton({volume.shape(0), volume.shape(1), volume.shape(2)});
+    auto* out = reinterpret_cast<std::uint8_t*>(skeleton.mutable_data());
+    std::vector<std::int64_t> iterations;
+    {
+        py::gil_scoped_release release;
+        skel::BitVolume packed = skel::python::PackNonzero(slice, depth, volume.strides(0));
+        iterations = skel::ThinVolume(packed, threads);
+        skel::python::UnpackToBytes(packed, out);
+    }
+    if (returnIterations)
+        return py::make_tuple(skeleton, iterations);
+    return skeleton;
+}
+
+py::object Thin(const py::array& image, bool returnPasses, bool keepPieces, int threads) {
     const skel::python::ElementView view = ViewOf(image);
     py::array_t<bool> skeleton({image.shape(0), image.shape(1)});
     auto* out = reinterpret_cast<std::uint8_t*>(skeleton.mutable_data());
@@ -58,7 +79,7 @@ py::object Thin(const py::array& image, bool returnPasses, bool keepPieces) {
         skel::BinaryGrid grid = skel::python::PackNonzero(view);
         const std::optional<skel::BinaryGrid> shapes =
             keepPieces ? std::optional(grid) : std::nullopt;
-        passes = skel::ThinUntilStable(grid);
+        passes = skel::ThinUntilStable(grid, threads);
         if (shapes)
             skel::KeepVanishedPieces(*shapes, grid);
         skel::python::UnpackToBytes(grid, out);
@@ -249,7 +270,9 @@ PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine behind skeletonizer's public functions.";
     module.attr("__version__") = SKEL_VERSION;
     module.def("thin", &Thin, py::arg("image"), py::arg("return_passes") = false,
-               py::arg("keep_pieces") = false);
+               py::arg("keep_pieces") = false, py::arg("threads") = skel::HardwareThreads());
+    module.def("thin_volume", &ThinVolume, py::arg("volume"), py::arg("return_passes") = false,
+               py::arg("threads") = skel::HardwareThreads());
     module.def("analyze", &Analyze, py::arg("skeleton"));
     module.def("prune", &Prune, py::arg("skeleton"), py::arg("length"));
     module.def("lines", &Lines, py::arg("skeleton"), py::arg("tolerance"), py::arg("spacing"));

@@ -138,14 +138,14 @@ def test_nested_lists_are_converted():
     [
         (np.uint8(1), ValueError, r"2-D picture .* shape \(\)"),
         (np.zeros(5), ValueError, r"2-D picture .* shape \(5,\)"),
-        (np.zeros((2, 3, 4)), ValueError, r"shape \(2, 3, 4\) \(for a stack of pictures"),
+        (np.zeros((2, 3, 4, 5)), ValueError, r"or a 3-D volume .* shape \(2, 3, 4, 5\)"),
         (np.zeros((3, 3), complex), TypeError, "floating-point array, got dtype complex128"),
         (np.array([["a"]]), TypeError, "got dtype <U1"),
         ([[1, None]], TypeError, "got dtype object"),
     ],
-    ids=["0-D", "1-D", "3-D", "complex", "text", "objects"],
+    ids=["0-D", "1-D", "4-D", "complex", "text", "objects"],
 )
-def test_refuses_what_is_not_a_2d_numeric_picture(image, error, message):
+def test_refuses_what_is_not_a_numeric_picture_or_volume(image, error, message):
     with pytest.raises(error, match=message):
         skeletonizer.thin(image)
 

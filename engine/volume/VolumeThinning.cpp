@@ -1,0 +1,256 @@
+#include "VolumeThinning.h"
+
+#include "VoxelNeighbourhood.h"
+#include "WordMarks.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+
+namespace skel {
+namespace {
+
+using Word = BitVolume::Word;
+
+// A border voxel of direction (dx, dy, dz) is an object voxel whose neighbour at that offset is
+// background. The paper names its six directions but leaves their order, and the order in
+// which a direction's candidates are re-checked, to the implementation. Against scikit-image's
+// skeletonize_3d on thousands of small random volumes only this order agrees with it voxel for
+// voxel: -y, +y, +x, -x, +z, -z (x the fastest axis of the array, z the slowest), the
+// candidates re-checked in raster order. The same experiments settled the rest: an end point
+// has exactly one of its 26 neighbours, voxels outside the volume are background, and the
+// re-check tests only that the remaining neighbours form at most one 26-connected piece (no
+// Euler test and no end-point test), so that a voxel left alone by its neighbours' removal in
+// the same direction goes too and a small enough shape can vanish entirely. A volume one slice
+// deep is thinned in its plane alone, without the two directions across it: so it thins as
+// scikit-image thins a 2-D picture, which it takes as such a volume, and unlike the same slice
+// with background on either side.
+struct Direction {
+    int dx, dy, dz;
+};
+constexpr std::array<Direction, 6> kDirections{{
+    {0, -1, 0},
+    {0, 1, 0},
+    {1, 0, 0},
+    {-1, 0, 0},
+    {0, 0, 1},
+    {0, 0, -1},
+}};
+
+// Words are handed to threads in runs of at most kWordsPerItem, at least four per thread;
+// fewer words to visit than kWorthwhileWords stay on one thread.
+constexpr std::size_t kWordsPerItem = 256;
+constexpr std::size_t kWorthwhileWords = 2048;
+
+// A word's candidates; those in `attached` need no re-check (see candidatesOf).
+struct Candidates {
+    std::size_t index;
+    Word bits;
+    Word attached;
+};
+
+class Thinner {
+public:
+    Thinner(BitVolume& volume, ThreadTeam& team)
+        : words_(volume.words()), rowStride_(static_cast<std::ptrdiff_t>(volume.rowStride())),
+          sliceStride_(static_cast<std::ptrdiff_t>(volume.sliceStride())),
+          team_(team), changed_{WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
+                                WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
+                                WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
+          near_(volume.wordCount()), grown_(volume.wordCount()),
+          directions_(volume.depth() == 1 ? 4 : kDirections.size()) {
+        for (int z = 0; z < volume.depth(); ++z)
+            for (int y = 0; y < volume.height(); ++y)
+                for (int w = 0; w < volume.wordsPerRow(); ++w)
+                    if (const std::size_t index = volume.wordIndex(z, y, w); words_[index] != 0)
+                        occupied_.push_back(index);
+    }
+
+    std::vector<std::int64_t> run() {
+        std::vector<std::int64_t> removedPerIteration;
+        for (std::size_t pass = 0;; ++pass) {
+            const std::size_t direction = pass % directions_;
+            if (direction == 0) {
+                if (pass > 0 && removedPerIteration.back() == 0)
+                    break;
+                removedPerIteration.push_back(0);
+            }
+            const std::vector<std::size_t>& visit = pass < directions_ ? occupied_ : nearChanges();
+            findCandidates(visit, kDirections[direction]);
+            removedPerIteration.back() +=
+                removeInOrder(changed_[direction], kDirections[direction]);
+        }
+        return removedPerIteration;
+    }
+
+private:
+    // A word's candidates depend only on the 27 words around it, and a candidate kept by its
+    // re-check was kept because a neighbour went before it; so a word none of whose 27 words
+    // changed since this direction's last pass has no candidates now.
+    // Padding words may be listed too; they hold no voxels, so they have no candidates.
+    const std::vector<std::size_t>& nearChanges() {
+        near_.clear();
+        for (const WordMarks& changed : changed_)
+            near_.add(changed);
+        grown_ = near_;
+        grown_.addShifted(near_, 1);
+        near_ = grown_;
+        near_.addShifted(grown_, static_cast<std::size_t>(rowStride_));
+        grown_ = near_;
+        grown_.addShifted(near_, static_cast<std::size_t>(sliceStride_));
+        nearChanges_.clear();
+        grown_.forEach([&](std::size_t index) { nearChanges_.push_back(index); });
+        return nearChanges_;
+    }
+
+    // The candidates of the words to visit, in their order, against the volume as it stands.
+    void findCandidates(const std::vector<std::size_t>& visit, const Direction& direction) {
+        const int threads = team_.threadsFor(visit.size(), kWorthwhileWords);
+        const std::size_t perItem = std::clamp<std::size_t>(
+            visit.size() / (4 * static_cast<std::size_t>(threads)), 1, kWordsPerItem);
+        const std::size_t items = (visit.size() + perItem - 1) / perItem;
+        if (found_.size() < items)
+            found_.resize(items);
+        team_.forEach(items, threads, [&](std::size_t item) {
+            std::vector<Candidates>& found = found_[item];
+            found.clear();
+            const std::size_t end = std::min(visit.size(), (item + 1) * perItem);
+            for (std::size_t at = item * perItem; at < end; ++at)
+                if (const Candidates candidates = candidatesOf(visit[at], direction);
+                    candidates.bits != 0)
+                    found.push_back(candidates);
+        });
+        items_ = items;
+    }
+
+    Candidates candidatesOf(std::size_t index, const Direction& direction) const {
+        const Word* centre = words_ + index;
+        if (*centre == 0)
+            return {index, 0, 0};
+        std::array<Word, 27> plane;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const Word* row = centre + dz * sliceStride_ + dy * rowStride_;
+                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
+                plane[at - 1] = (row[0] << 1) | (row[-1] >> 63);
+                plane[at] = row[0];
+                plane[at + 1] = (row[0] >> 1) | (row[1] << 63);
+            }
+        const std::size_t outside =
+            static_cast<std::size_t>(voxel::BitOf(direction.dx, direction.dy, direction.dz));
+        Word maybe = *centre & ~plane[outside];
+        if (maybe == 0)
+            return {index, 0, 0};
+        // Bit-sliced counts of the 26 neighbours, saturating at two: end points and lone
+        // voxels stay.
+        Word one = 0, two = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
+                const Word left = plane[at - 1], right = plane[at + 1];
+                two |= (one & (left | right)) | (left & right);
+                one |= left | right;
+                if (dz != 0 || dy != 0) {
+                    two |= one & plane[at];
+                    one |= plane[at];
+                }
+            }
+        maybe &= two;
+        if (maybe == 0)
+            return {index, 0, 0};
+        maybe &= voxel::EulerInvariantLanes(plane);
+        // Take the voxel's neighbours in three layers across the direction: the one on the
+        // background's side, the voxel's own and the one behind. With an object right behind the
+        // voxel, every neighbour in the last two layers touches it; so do those on the
+        // background's side that have an object right behind them in the voxel's layer. Then
+        // the neighbours are connected, and stay so while the direction's candidates go: the
+        // one behind the voxel and those behind the background side's objects are no
+        // candidates, as they are no border voxels of the direction. Most voxels of a face,
+        // flat or curved, need no search, here or when re-checked.
+        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
+        Word unbacked = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
+                if (direction.dx != 0) {
+                    const std::size_t out = at + static_cast<std::size_t>(direction.dx + 1) - 1;
+                    unbacked |= plane[out] & ~plane[at];
+                } else if ((direction.dy != 0 && dy == direction.dy) ||
+                           (direction.dz != 0 && dz == direction.dz)) {
+                    const std::size_t back = static_cast<std::size_t>(
+                        voxel::BitOf(0, dy - direction.dy, dz - direction.dz));
+                    for (std::size_t dx = 0; dx < 3; ++dx)
+                        unbacked |= plane[at - 1 + dx] & ~plane[back - 1 + dx];
+                }
+            }
+        const Word attached = maybe & plane[static_cast<std::size_t>(behind)] & ~unbacked;
+        maybe &= ~attached;
+        Word found = attached;
+        while (maybe != 0) {
+            const int bit = std::countr_zero(maybe);
+            maybe &= maybe - 1;
+            if (voxel::NeighboursConnected(voxel::GatherHood(centre, bit, rowStride_, sliceStride_),
+                                           behind))
+                found |= Word{1} << bit;
+        }
+        return {index, found, attached};
+    }
+
+    // The order-dependent part: each candidate in raster order goes unless its remaining
+    // neighbours fall apart without it. Returns how many went; changed gets their words.
+    std::int64_t removeInOrder(WordMarks& changed, const Direction& direction) {
+        changed.clear();
+        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
+        std::int64_t removed = 0;
+        for (std::size_t item = 0; item < items_; ++item)
+            for (const Candidates& candidates : found_[item]) {
+                Word* centre = words_ + candidates.index;
+                Word bits = candidates.bits & ~candidates.attached, gone = candidates.attached;
+                *centre &= ~gone;
+                while (bits != 0) {
+                    const int bit = std::countr_zero(bits);
+                    bits &= bits - 1;
+                    const Word mask = Word{1} << bit;
+                    *centre &= ~mask;
+                    if (voxel::NeighboursConnected(
+                            voxel::GatherHood(centre, bit, rowStride_, sliceStride_), behind))
+                        gone |= mask;
+                    else
+                        *centre |= mask;
+                }
+                if (gone != 0) {
+                    changed.mark(candidates.index);
+                    removed += std::popcount(gone);
+                }
+            }
+        return removed;
+    }
+
+    Word* words_;
+    std::ptrdiff_t rowStride_;
+    std::ptrdiff_t sliceStride_;
+    ThreadTeam& team_;
+    std::vector<std::size_t> occupied_;
+    // The words each of the last six passes changed, by pass number modulo 6.
+    std::array<WordMarks, 6> changed_;
+    WordMarks near_;
+    WordMarks grown_;
+    std::vector<std::size_t> nearChanges_;
+    std::size_t directions_;
+    std::vector<std::vector<Candidates>> found_;
+    std::size_t items_ = 0;
+};
+
+} // namespace
+
+std::vector<std::int64_t> ThinVolume(BitVolume& volume, int threads) {
+    ThreadTeam team(threads);
+    return ThinVolume(volume, team);
+}
+
+std::vector<std::int64_t> ThinVolume(BitVolume& volume, ThreadTeam& team) {
+    return Thinner(volume, team).run();
+}
+
+} // namespace skel

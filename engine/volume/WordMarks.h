@@ -1,0 +1,59 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace skel {
+
+// One mark per word of a volume, 64 to a block, so that marking the neighbours of every marked
+// word is a handful of shifted ORs over the blocks rather than 27 look-ups per word.
+class WordMarks {
+public:
+    explicit WordMarks(std::size_t words) : blocks_((words + 63) / 64, 0) {}
+
+    void mark(std::size_t index) { blocks_[index / 64] |= Block{1} << (index % 64); }
+    void clear() { std::fill(blocks_.begin(), blocks_.end(), 0); }
+
+    // Marks every index marked in other.
+    void add(const WordMarks& other) {
+        for (std::size_t block = 0; block < blocks_.size(); ++block)
+            blocks_[block] |= other.blocks_[block];
+    }
+
+    // Marks index + offset and index - offset for every index marked in other; indices that
+    // would fall outside are dropped.
+    void addShifted(const WordMarks& other, std::size_t offset) {
+        const std::size_t whole = offset / 64, part = offset % 64, count = blocks_.size();
+        for (std::size_t block = 0; block < count; ++block) {
+            Block up = 0, down = 0;
+            if (block >= whole) {
+                up = other.blocks_[block - whole] << part;
+                if (part != 0 && block > whole)
+                    up |= other.blocks_[block - whole - 1] >> (64 - part);
+            }
+            if (block + whole < count) {
+                down = other.blocks_[block + whole] >> part;
+                if (part != 0 && block + whole + 1 < count)
+                    down |= other.blocks_[block + whole + 1] << (64 - part);
+            }
+            blocks_[block] |= up | down;
+        }
+    }
+
+    // Calls visit(index) for every marked index, in ascending order.
+    template <class Visit> void forEach(Visit&& visit) const {
+        for (std::size_t block = 0; block < blocks_.size(); ++block)
+            for (Block bits = blocks_[block]; bits != 0; bits &= bits - 1)
+                visit(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+
+private:
+    using Block = std::uint64_t;
+
+    std::vector<Block> blocks_;
+};
+
+} // namespace skel
