@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include "ResultFile.h"
-#include "UsageError.h"
 #include "core/Exception.h"
 
 #include <QCommandLineParser>
@@ -258,10 +257,6 @@ Options ParseCommandLine(const QStringList& arguments) {
     options.picture.keepPieces = parser.isSet(keepPiecesOption);
     if (parser.isSet(pruneOption))
         options.picture.prune = ParsePrune(parser.value(pruneOption));
-    try {
-        ResultFormat(options.output, options.picture.format);
-    } catch (const Exception& e) {
-        throw UsageError(e.Message());
-    }
+    ResultFormat(options.output, options.picture.format);
     return options;
 }

@@ -1,7 +1,6 @@
 #include "FiguresDict.h"
 #include "OutputPlan.h"
 #include "SkeletonizeFile.h"
-#include "UsageError.h"
 #include "core/Exception.h"
 #include "graphics/FileIo.h"
 #include "graphics/PictureFormat.h"
@@ -237,28 +236,35 @@ PlanResults(const std::vector<std::string>& inputs, const std::string& folder,
     return plan;
 }
 
-// Our errors carry only their message: "Cannot open file x: reason" and the like are about the
-// file system rather than the picture.
-bool IsAboutFiles(const QString& message) {
-    return message.startsWith(QLatin1String("Cannot ")) ||
-           message.startsWith(QLatin1String("Is a folder"));
-}
-
-bool IsOutOfMemory(const QString& message) {
-    return message == QLatin1String("Out of memory") ||
-           message.startsWith(QLatin1String("Not enough memory"));
+// A bad picture and a bad option value are ValueErrors, as Python's own functions raise them.
+PyObject* PythonError(Exception::Kind kind) {
+    switch (kind) {
+    case Exception::Kind::File:
+        return PyExc_OSError;
+    case Exception::Kind::Memory:
+        return PyExc_MemoryError;
+    case Exception::Kind::Installation:
+        return PyExc_RuntimeError;
+    case Exception::Kind::Picture:
+    case Exception::Kind::Usage:
+        break;
+    }
+    return PyExc_ValueError;
 }
 
 void TranslateErrors(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
-        PyObject* type = IsAboutFiles(e.Message())    ? PyExc_OSError
-                         : IsOutOfMemory(e.Message()) ? PyExc_MemoryError
-                                                      : PyExc_ValueError;
-        PyErr_SetString(type, PrintableFileName(e.Message()).toUtf8().constData());
-    } catch (const UsageError& e) {
-        PyErr_SetString(PyExc_OSError, e.what()); // the result folder cannot be made or used
+        PyObject* type = PythonError(e.GetKind());
+        py::object raised = py::reinterpret_steal<py::object>(
+            PyObject_CallFunction(type, "s", PrintableFileName(e.Message()).toUtf8().constData()));
+        if (!raised)
+            return; // the error of making it is set instead
+        // The system's reason as OSError.errno; the message already says it in words.
+        if (e.SystemError() != 0)
+            raised.attr("errno") = e.SystemError();
+        PyErr_SetObject(type, raised.ptr());
     }
 }
 

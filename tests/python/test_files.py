@@ -1,3 +1,4 @@
+import errno
 import os
 import subprocess
 
@@ -102,6 +103,12 @@ def test_errors_become_python_exceptions_and_write_nothing(
     with pytest.raises(error, match=message):
         skeletonizer.skeletonize_file(tmp_path / source, tmp_path / result, **options)
     assert (tmp_path / "out.bmp").read_bytes() == b"earlier result"
+
+
+def test_a_files_failure_carries_the_systems_errno(tmp_path):
+    with pytest.raises(OSError) as missing:
+        skeletonizer.skeletonize_file(tmp_path / "missing.bmp", tmp_path / "out.bmp")
+    assert missing.value.errno == errno.ENOENT
 
 
 def test_a_cut_file_fails_unless_truncation_is_allowed(tmp_path):
