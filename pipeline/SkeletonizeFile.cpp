@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -172,7 +173,7 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
     // The pieces are looked for only where someone keeps or counts them.
     const std::optional<skel::BinaryGrid> before =
         options.keepPieces || analyzing ? std::optional(grid) : std::nullopt;
-    skel::ThinUntilStable(grid, options.threads > 0 ? options.threads : skel::HardwareThreads());
+    skel::ThinUntilStable(grid, PictureThreads(options));
     std::int64_t erased = 0;
     if (options.keepPieces)
         erased = skel::KeepVanishedPieces(*before, grid);
@@ -202,6 +203,12 @@ bool OnlyFirstPage(const QString& output, bool morePages, SkeletonizeResult& res
 }
 
 } // namespace
+
+int PictureThreads(const SkeletonizeOptions& options, int picturesAtOnce) {
+    if (options.threads > 0)
+        return options.threads;
+    return std::max(1, skel::HardwareThreads() / std::max(1, picturesAtOnce));
+}
 
 QString PageOutput(const QString& output, int page) {
     if (page == 1 || output == QLatin1String("-"))

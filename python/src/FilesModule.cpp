@@ -1,4 +1,5 @@
 #include "FiguresDict.h"
+#include "OptionTable.h"
 #include "OutputPlan.h"
 #include "SkeletonizeFile.h"
 #include "core/Exception.h"
@@ -44,15 +45,15 @@ void SetThreshold(SkeletonizeOptions& options, py::handle value) {
         if (PyObject* index = PyNumber_Index(value.ptr())) {
             const long number = PyLong_AsLong(index);
             Py_DECREF(index);
-            if (number >= 0 && number <= 255) {
+            if (number >= 0 && number <= kMostThreshold) {
                 options.shapes.threshold = static_cast<int>(number);
                 return;
             }
         }
         PyErr_Clear();
     }
-    throw py::value_error("threshold must be 0 to 255 or 'otsu', not " +
-                          py::repr(value).cast<std::string>());
+    throw py::value_error("threshold must be 0 to " + std::to_string(kMostThreshold) +
+                          " or 'otsu', not " + py::repr(value).cast<std::string>());
 }
 
 void SetThreads(SkeletonizeOptions& options, py::handle value) {
@@ -60,14 +61,15 @@ void SetThreads(SkeletonizeOptions& options, py::handle value) {
         if (PyObject* index = PyNumber_Index(value.ptr())) {
             const long number = PyLong_AsLong(index);
             Py_DECREF(index);
-            if (number >= 1 && number <= 1024) {
+            if (number >= 1 && number <= kMostThreads) {
                 options.threads = static_cast<int>(number);
                 return;
             }
         }
         PyErr_Clear();
     }
-    throw py::value_error("threads must be 1 to 1024, not " + py::repr(value).cast<std::string>());
+    throw py::value_error("threads must be 1 to " + std::to_string(kMostThreads) + ", not " +
+                          py::repr(value).cast<std::string>());
 }
 
 // A positive integer up to `most`, numpy's included, but not a bool.
@@ -113,7 +115,7 @@ const std::map<std::string, OptionSetter> kOptions = {
          const bool number = !py::isinstance<py::bool_>(v) &&
                              (py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v));
          const double length = number ? v.cast<double>() : -1;
-         if (!(length >= 0) || length > 1e9)
+         if (!(length >= 0) || length > kLongestPrune)
              throw py::value_error("prune must be a length of 0 or more pixels, not " +
                                    py::repr(v).cast<std::string>());
          o.prune = length;
@@ -270,6 +272,26 @@ void TranslateErrors(std::exception_ptr error) {
 
 } // namespace
 
+// The keywords skeletonize_file takes, from the table of options, and the defaults its signature
+// repeats, for the tests that hold the Python side to them.
+py::tuple Keywords() {
+    py::list keywords;
+    for (const OptionRow& row : OptionRows())
+        if (row.keyword)
+            keywords.append(row.keyword);
+    return py::tuple(keywords);
+}
+
+py::dict Defaults() {
+    const SkeletonizeOptions options;
+    py::dict defaults;
+    defaults["threshold"] = options.shapes.threshold;
+    defaults["prune"] = options.prune;
+    defaults["max_pixels"] = options.limits.maxPixels;
+    defaults["max_pages"] = options.limits.maxPages;
+    return defaults;
+}
+
 PYBIND11_MODULE(_files, module) {
     module.doc() = "The command line's picture files behind skeletonizer.skeletonize_file.";
     if (QCoreApplication::instance() == nullptr) // a Qt host keeps its own message handler
@@ -277,6 +299,8 @@ PYBIND11_MODULE(_files, module) {
     py::register_local_exception_translator(&TranslateErrors);
     module.def("skeletonize_file", &SkeletonizeOne, py::arg("src"), py::arg("dst"),
                py::arg("options"));
+    module.attr("KEYWORDS") = Keywords();
+    module.attr("DEFAULTS") = Defaults();
     module.def("plan_outputs", &PlanResults, py::arg("inputs"), py::arg("folder"),
                py::arg("extension"));
 }

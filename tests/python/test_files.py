@@ -1,4 +1,5 @@
 import errno
+import inspect
 import os
 import subprocess
 
@@ -62,6 +63,16 @@ def test_a_picture_without_shapes_warns(tmp_path):
         done = skeletonizer.skeletonize_file(tmp_path / "blank.bmp", tmp_path / "out.bmp")
     assert done.warnings and str(caught[0].message).endswith(done.warnings[0])
     assert (tmp_path / "out.bmp").exists()
+
+
+def test_keywords_and_defaults_are_the_table_of_options():
+    from skeletonizer import _files
+
+    parameters = inspect.signature(skeletonizer.skeletonize_file).parameters
+    keywords = {name for name, p in parameters.items() if p.kind is p.KEYWORD_ONLY}
+    assert keywords == set(_files.KEYWORDS)
+    for name, default in _files.DEFAULTS.items():
+        assert parameters[name].default == default, name
 
 
 # id: source, result, keywords, error, message
