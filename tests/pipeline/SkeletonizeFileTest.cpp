@@ -543,9 +543,9 @@ TEST_F(SkeletonizeFileTest, RowsReadStraightIntoTheGridGiveTheWholePicturesBytes
                     const QString output = Path(QStringLiteral("result.") + extension);
                     SkeletonizeFile(input, output, options);
                     const std::string streamed = TempFiles::Read(output).toStdString();
-                    EXPECT_TRUE(streamed ==
-                                WholePicturePath(input, options,
-                                                 Path(QStringLiteral("whole.") + extension)));
+                    EXPECT_TRUE(SameResult(
+                        streamed, WholePicturePath(input, options,
+                                                   Path(QStringLiteral("whole.") + extension))));
                 }
 }
 

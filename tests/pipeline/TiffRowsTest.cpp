@@ -289,10 +289,10 @@ TEST_F(TiffRowsTest, StreamedPagesGiveTheWholePicturesBytes) {
                     for (int page = 1; page <= result.outputs.size(); ++page) {
                         const std::string streamed =
                             TempFiles::Read(PageOutput(output, page)).toStdString();
-                        EXPECT_TRUE(streamed ==
-                                    WholePicturePath(input, options,
-                                                     Path(QStringLiteral("whole.") + extension),
-                                                     page))
+                        EXPECT_TRUE(SameResult(
+                            streamed,
+                            WholePicturePath(input, options,
+                                             Path(QStringLiteral("whole.") + extension), page)))
                             << "page " << page;
                     }
                 }

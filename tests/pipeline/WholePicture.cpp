@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -77,4 +78,29 @@ std::string WholePicturePath(const QString& input, const SkeletonizeOptions& opt
     } catch (const Exception& e) {
         return e.Message().toStdString();
     }
+}
+
+testing::AssertionResult SameResult(const std::string& actual, const std::string& expected) {
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    const QImage mine = QImage::fromData(QByteArray::fromStdString(actual));
+    const QImage theirs = QImage::fromData(QByteArray::fromStdString(expected));
+    const auto byte = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const auto firstByte = byte.first - actual.begin();
+    if (mine.isNull() || theirs.isNull())
+        return testing::AssertionFailure()
+               << "the files differ from byte " << firstByte << " (" << actual.size() << " bytes, "
+               << expected.size() << " expected" << (theirs.isNull() ? ": " + expected : "") << ")";
+    if (mine.size() != theirs.size())
+        return testing::AssertionFailure()
+               << "the picture is " << mine.width() << " x " << mine.height() << ", expected "
+               << theirs.width() << " x " << theirs.height();
+    for (int y = 0; y < mine.height(); ++y)
+        for (int x = 0; x < mine.width(); ++x)
+            if (mine.pixel(x, y) != theirs.pixel(x, y))
+                return testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << std::hex << mine.pixel(x, y)
+                       << ", expected " << theirs.pixel(x, y);
+    return testing::AssertionFailure()
+           << "the pixels agree, but the files differ from byte " << firstByte;
 }

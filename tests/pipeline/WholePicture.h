@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <gtest/gtest.h>
 #include <string>
 
 // 150 x 70 greys that every threshold splits differently: a ramp across,
@@ -28,3 +29,8 @@ inline constexpr NamedSelection kComparedSelections[] = {
 // result's bytes, or the message.
 std::string WholePicturePath(const QString& input, const SkeletonizeOptions& options,
                              const QString& output, int page = 1);
+
+// Whether a result file holds the bytes expected of it. When not, says where: the first pixel
+// that differs and its place, or the sizes, or the first byte that differs when either is no
+// picture (WholePicturePath's message, say).
+testing::AssertionResult SameResult(const std::string& actual, const std::string& expected);
