@@ -529,24 +529,7 @@ TEST_F(SkeletonizeFileTest, RowsReadStraightIntoTheGridGiveTheWholePicturesBytes
     files << Path("interlaced.png");
 
     for (const QString& input : files)
-        for (const auto& selection : kComparedSelections)
-            for (const ResultStyle style : {ResultStyle::Red, ResultStyle::Mask})
-                for (const char* extension : {"bmp", "png"}) {
-                    SCOPED_TRACE(QStringLiteral("%1, %2, style %3, %4")
-                                     .arg(input, QLatin1String(selection.name))
-                                     .arg(static_cast<int>(style))
-                                     .arg(QLatin1String(extension))
-                                     .toStdString());
-                    SkeletonizeOptions options;
-                    options.shapes = selection.shapes;
-                    options.style = style;
-                    const QString output = Path(QStringLiteral("result.") + extension);
-                    SkeletonizeFile(input, output, options);
-                    const std::string streamed = TempFiles::Read(output).toStdString();
-                    EXPECT_TRUE(SameResult(
-                        streamed, WholePicturePath(input, options,
-                                                   Path(QStringLiteral("whole.") + extension))));
-                }
+        ExpectStreamedAsWhole(input, 1, Path("."), {"bmp", "png"});
 }
 
 TEST_F(SkeletonizeFileTest, BrokenRowsSayWhatTheWholePictureReaderSays) {

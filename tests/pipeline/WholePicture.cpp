@@ -80,6 +80,14 @@ std::string WholePicturePath(const QString& input, const SkeletonizeOptions& opt
     }
 }
 
+namespace {
+
+std::string Hex(QRgb pixel) {
+    return QStringLiteral("#%1").arg(pixel, 8, 16, QLatin1Char('0')).toStdString();
+}
+
+} // namespace
+
 testing::AssertionResult SameResult(const std::string& actual, const std::string& expected) {
     if (actual == expected)
         return testing::AssertionSuccess();
@@ -99,8 +107,33 @@ testing::AssertionResult SameResult(const std::string& actual, const std::string
         for (int x = 0; x < mine.width(); ++x)
             if (mine.pixel(x, y) != theirs.pixel(x, y))
                 return testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << std::hex << mine.pixel(x, y)
-                       << ", expected " << theirs.pixel(x, y);
+                       << "pixel (" << x << ", " << y << ") is " << Hex(mine.pixel(x, y))
+                       << ", expected " << Hex(theirs.pixel(x, y));
     return testing::AssertionFailure()
            << "the pixels agree, but the files differ from byte " << firstByte;
+}
+
+void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folder,
+                           std::initializer_list<const char*> extensions) {
+    for (const auto& selection : kComparedSelections)
+        for (const ResultStyle style : {ResultStyle::Red, ResultStyle::Mask})
+            for (const char* extension : extensions) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, style %3, %4")
+                                 .arg(input, QLatin1String(selection.name))
+                                 .arg(static_cast<int>(style))
+                                 .arg(QLatin1String(extension))
+                                 .toStdString());
+                SkeletonizeOptions options;
+                options.shapes = selection.shapes;
+                options.style = style;
+                const QString output = folder + QStringLiteral("/result.") + extension;
+                const SkeletonizeResult result = SkeletonizeFile(input, output, options);
+                ASSERT_EQ(result.outputs.size(), pages);
+                for (int page = 1; page <= pages; ++page)
+                    EXPECT_TRUE(SameResult(
+                        TempFiles::Read(PageOutput(output, page)).toStdString(),
+                        WholePicturePath(input, options,
+                                         folder + QStringLiteral("/whole.") + extension, page)))
+                        << "page " << page;
+            }
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 
 // 150 x 70 greys that every threshold splits differently: a ramp across,
@@ -34,3 +35,9 @@ std::string WholePicturePath(const QString& input, const SkeletonizeOptions& opt
 // that differs and its place, or the sizes, or the first byte that differs when either is no
 // picture (WholePicturePath's message, say).
 testing::AssertionResult SameResult(const std::string& actual, const std::string& expected);
+
+// The table every streamed reader is held to: skeletonizes `input`, of `pages` pages, with each
+// of kComparedSelections, red and mask, into each result format of `extensions`, writing in
+// `folder`, and expects every page to have the bytes of the whole picture's path.
+void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folder,
+                           std::initializer_list<const char*> extensions);
