@@ -21,6 +21,6 @@ void SkeletonizeBitmap(const TBitmap& source, TBitmap& target) {
     try {
         skel::Skeletonize(BitmapSource(source), surface);
     } catch (const std::bad_alloc&) {
-        throw Exception(QStringLiteral("Out of memory"));
+        throw Exception(QStringLiteral("Out of memory"), Exception::Kind::Memory);
     }
 }

@@ -1,7 +1,6 @@
 #include "Batch.h"
 
 #include "SkeletonizeFile.h"
-#include "ThreadTeam.h"
 #include "core/Exception.h"
 
 #include <algorithm>
@@ -80,8 +79,7 @@ BatchResult RunBatch(const std::vector<Job>& jobs, const SkeletonizeOptions& opt
                      ProgressReport& report) {
     const int atOnce = static_cast<int>(std::clamp<std::size_t>(jobs.size(), 1, threads));
     SkeletonizeOptions shared = options;
-    if (shared.threads == 0)
-        shared.threads = std::max(1, skel::HardwareThreads() / std::max(1, atOnce));
+    shared.threads = PictureThreads(options, atOnce);
     JobQueue queue(jobs, shared, report);
     const std::size_t helpers = atOnce - 1;
     {

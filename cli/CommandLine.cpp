@@ -1,14 +1,14 @@
 #include "CommandLine.h"
 
+#include "OptionTable.h"
 #include "ResultFile.h"
-#include "UsageError.h"
+#include "ThreadTeam.h"
 #include "core/Exception.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <algorithm>
 #include <limits>
-#include <thread>
+#include <string_view>
 
 namespace {
 
@@ -41,13 +41,6 @@ const char* const Description =
     "each branch shorter than L from an end point to a junction, unless it is all\n"
     "of its piece, and draws what is left.";
 
-// More than any machine has; a mistyped count should not start thousands of threads.
-constexpr int kMostThreads = 1024;
-
-int DefaultJobs() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 int ParseJobs(const QString& text) {
     bool ok = false;
     const int jobs = text.toInt(&ok);
@@ -73,9 +66,10 @@ void ParseThreshold(const QString& text, ShapeSelection& shapes) {
     }
     bool ok = false;
     shapes.threshold = text.toInt(&ok);
-    if (!ok || shapes.threshold < 0 || shapes.threshold > 255)
-        throw UsageError(
-            QStringLiteral("invalid threshold '%1': give 0 to 255 or 'otsu'").arg(text));
+    if (!ok || shapes.threshold < 0 || shapes.threshold > kMostThreshold)
+        throw UsageError(QStringLiteral("invalid threshold '%1': give 0 to %2 or 'otsu'")
+                             .arg(text)
+                             .arg(kMostThreshold));
 }
 
 ResultStyle ParseStyle(const QString& text) {
@@ -91,7 +85,7 @@ ResultStyle ParseStyle(const QString& text) {
 double ParsePrune(const QString& text) {
     bool ok = false;
     const double length = text.toDouble(&ok);
-    if (!ok || !(length > 0) || length > 1e9)
+    if (!ok || !(length > 0) || length > kLongestPrune)
         throw UsageError(
             QStringLiteral("invalid prune length '%1': give a length in pixels above 0").arg(text));
     return length;
@@ -104,6 +98,32 @@ qint64 ParseLimit(const QString& text, const QString& option, qint64 most) {
         throw UsageError(
             QStringLiteral("invalid %1 '%2': give 1 to %3").arg(option, text).arg(most));
     return limit;
+}
+
+// The defaults --help shows that depend on the machine or on PictureLimits.
+QString Default(std::string_view name) {
+    const PictureLimits limits;
+    if (name == "jobs")
+        return QString::number(skel::HardwareThreads());
+    if (name == "max-pixels")
+        return QString::number(limits.maxPixels);
+    if (name == "max-pages")
+        return QString::number(limits.maxPages);
+    if (name == "max-memory")
+        return QString::number(limits.maxMemoryMib);
+    return {};
+}
+
+QCommandLineOption MakeOption(const OptionRow& row) {
+    QStringList names;
+    if (row.letter)
+        names << QLatin1String(row.letter);
+    names << QLatin1String(row.name);
+    QString help = QString::fromUtf8(row.help);
+    if (help.contains(QLatin1String("%1")))
+        help = help.arg(Default(row.name));
+    return QCommandLineOption(names, help,
+                              row.valueName ? QLatin1String(row.valueName) : QString());
 }
 
 // The usage line names the program after the application object's first
@@ -125,91 +145,8 @@ Options ParseCommandLine(const QStringList& arguments) {
     parser.setApplicationDescription(QString::fromLatin1(Description));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption outputOption(
-        {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Folder for the results, each named after its picture. For one picture, "
-                       "the result's file name instead, unless it names a folder or ends with "
-                       "'/'; '-' writes it to standard output."),
-        QStringLiteral("path"));
-    const QCommandLineOption recursiveOption(
-        {QStringLiteral("r"), QStringLiteral("recursive")},
-        QStringLiteral("Skeletonize the pictures in folders given as input and in their "
-                       "subfolders, keeping their layout under the output folder."));
-    const QCommandLineOption thresholdOption(
-        {QStringLiteral("t"), QStringLiteral("threshold")},
-        QStringLiteral("Grey value from which a pixel is a shape, 0 to 255, or 'otsu' "
-                       "(default: 255, exactly white)."),
-        QStringLiteral("T"));
-    const QCommandLineOption invertOption(
-        QStringLiteral("invert"), QStringLiteral("Shapes are the pixels below the threshold."));
-    const QCommandLineOption styleOption(
-        QStringLiteral("style"),
-        QStringLiteral("red: red on black (default); mask: white on black, 1 bit per pixel; "
-                       "overlay: red over the picture."),
-        QStringLiteral("style"));
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("Result format: bmp, png or tiff (default: from -o's extension, else "
-                       "bmp)."),
-        QStringLiteral("format"));
-    const QCommandLineOption jobsOption(
-        {QStringLiteral("j"), QStringLiteral("jobs")},
-        QStringLiteral("Pictures processed at once (default: %1, the number of cores).")
-            .arg(DefaultJobs()),
-        QStringLiteral("n"));
-    const QCommandLineOption threadsOption(
-        QStringLiteral("threads"),
-        QStringLiteral("Threads for each picture (default: the cores shared among the pictures "
-                       "processed at once)."),
-        QStringLiteral("n"));
-    const QCommandLineOption statsOption(
-        QStringLiteral("stats"),
-        QStringLiteral("Write a CSV table with a row of figures per picture: components, end "
-                       "points, junctions, branches, loops, isolated loops, total length and "
-                       "pieces the thinning erased; '-' for standard output."),
-        QStringLiteral("file.csv"));
-    const QCommandLineOption branchesOption(
-        QStringLiteral("branches"),
-        QStringLiteral("Write a CSV table with a row per branch and isolated loop: its picture, "
-                       "piece, the kinds and places of its two ends, and its length; '-' for "
-                       "standard output."),
-        QStringLiteral("file.csv"));
-    const QCommandLineOption pruneOption(
-        QStringLiteral("prune"),
-        QStringLiteral("Remove spurs shorter than L pixels before drawing and measuring."),
-        QStringLiteral("L"));
-    const PictureLimits defaults;
-    const QCommandLineOption maxPixelsOption(
-        QStringLiteral("max-pixels"),
-        QStringLiteral("Refuse a picture of more pixels than this before reading it (default: "
-                       "%1).")
-            .arg(defaults.maxPixels),
-        QStringLiteral("n"));
-    const QCommandLineOption maxPagesOption(
-        QStringLiteral("max-pages"),
-        QStringLiteral("Refuse a picture of more pages than this (default: %1).")
-            .arg(defaults.maxPages),
-        QStringLiteral("n"));
-    const QCommandLineOption maxMemoryOption(
-        QStringLiteral("max-memory"),
-        QStringLiteral("Refuse a picture that must be read whole (not BMP, PNG, JPEG or TIFF "
-                       "rows; every overlay) if its pixels take more MiB than this (default: "
-                       "%1).")
-            .arg(defaults.maxMemoryMib),
-        QStringLiteral("MiB"));
-    const QCommandLineOption keepPiecesOption(
-        QStringLiteral("keep-pieces"),
-        QStringLiteral("Keep one cell of each piece that the thinning erases entirely (a "
-                       "2 x 2 block, a full stop): the cell nearest the piece's centre, ties to "
-                       "the upper row, then the left column."));
-    const QCommandLineOption allowTruncatedOption(
-        QStringLiteral("allow-truncated"),
-        QStringLiteral("Skeletonize what can be read of a picture whose file ends before its "
-                       "data does, with a warning, instead of failing it."));
-    parser.addOptions({outputOption, recursiveOption, thresholdOption, invertOption, styleOption,
-                       formatOption, jobsOption, threadsOption, statsOption, branchesOption,
-                       pruneOption, keepPiecesOption, maxPixelsOption, maxPagesOption,
-                       maxMemoryOption, allowTruncatedOption});
+    for (const OptionRow& row : OptionRows())
+        parser.addOption(MakeOption(row));
     parser.addPositionalArgument(QStringLiteral("pictures"),
                                  QStringLiteral("Pictures to read, folders with -r, '-' for "
                                                 "standard input."),
@@ -226,24 +163,26 @@ Options ParseCommandLine(const QStringList& arguments) {
     options.inputs = parser.positionalArguments();
     if (options.inputs.isEmpty())
         throw UsageError(QStringLiteral("no pictures given"));
-    options.output = parser.value(outputOption);
+    options.output = parser.value(QStringLiteral("output"));
     if (options.output.isEmpty())
         throw UsageError(QStringLiteral("no output given (-o)"));
-    options.recursive = parser.isSet(recursiveOption);
-    options.jobs = parser.isSet(jobsOption) ? ParseJobs(parser.value(jobsOption)) : DefaultJobs();
-    if (parser.isSet(threadsOption))
-        options.picture.threads = ParseThreads(parser.value(threadsOption));
-    if (parser.isSet(thresholdOption))
-        ParseThreshold(parser.value(thresholdOption), options.picture.shapes);
-    options.picture.shapes.invert = parser.isSet(invertOption);
-    if (parser.isSet(styleOption))
-        options.picture.style = ParseStyle(parser.value(styleOption));
-    options.picture.format = parser.value(formatOption);
-    options.stats = parser.value(statsOption);
-    options.branches = parser.value(branchesOption);
-    if (parser.isSet(statsOption) && options.stats.isEmpty())
+    options.recursive = parser.isSet(QStringLiteral("recursive"));
+    options.jobs = parser.isSet(QStringLiteral("jobs"))
+                       ? ParseJobs(parser.value(QStringLiteral("jobs")))
+                       : skel::HardwareThreads();
+    if (parser.isSet(QStringLiteral("threads")))
+        options.picture.threads = ParseThreads(parser.value(QStringLiteral("threads")));
+    if (parser.isSet(QStringLiteral("threshold")))
+        ParseThreshold(parser.value(QStringLiteral("threshold")), options.picture.shapes);
+    options.picture.shapes.invert = parser.isSet(QStringLiteral("invert"));
+    if (parser.isSet(QStringLiteral("style")))
+        options.picture.style = ParseStyle(parser.value(QStringLiteral("style")));
+    options.picture.format = parser.value(QStringLiteral("format"));
+    options.stats = parser.value(QStringLiteral("stats"));
+    options.branches = parser.value(QStringLiteral("branches"));
+    if (parser.isSet(QStringLiteral("stats")) && options.stats.isEmpty())
         throw UsageError(QStringLiteral("no file given for --stats"));
-    if (parser.isSet(branchesOption) && options.branches.isEmpty())
+    if (parser.isSet(QStringLiteral("branches")) && options.branches.isEmpty())
         throw UsageError(QStringLiteral("no file given for --branches"));
     const QString standardStream = QStringLiteral("-");
     if (int(options.output == standardStream) + int(options.stats == standardStream) +
@@ -253,26 +192,22 @@ Options ParseCommandLine(const QStringList& arguments) {
             QStringLiteral("only one of -o, --stats and --branches can be standard output ('-')"));
     options.picture.measure = !options.stats.isEmpty() || !options.branches.isEmpty();
     options.picture.listBranches = !options.branches.isEmpty();
-    if (parser.isSet(maxPixelsOption))
+    if (parser.isSet(QStringLiteral("max-pixels")))
         options.picture.limits.maxPixels =
-            ParseLimit(parser.value(maxPixelsOption), QStringLiteral("pixel limit"),
+            ParseLimit(parser.value(QStringLiteral("max-pixels")), QStringLiteral("pixel limit"),
                        std::numeric_limits<qint64>::max());
-    if (parser.isSet(maxPagesOption))
-        options.picture.limits.maxPages =
-            static_cast<int>(ParseLimit(parser.value(maxPagesOption), QStringLiteral("page limit"),
-                                        std::numeric_limits<int>::max()));
-    if (parser.isSet(maxMemoryOption))
+    if (parser.isSet(QStringLiteral("max-pages")))
+        options.picture.limits.maxPages = static_cast<int>(
+            ParseLimit(parser.value(QStringLiteral("max-pages")), QStringLiteral("page limit"),
+                       std::numeric_limits<int>::max()));
+    if (parser.isSet(QStringLiteral("max-memory")))
         options.picture.limits.maxMemoryMib =
-            ParseLimit(parser.value(maxMemoryOption), QStringLiteral("memory limit"),
+            ParseLimit(parser.value(QStringLiteral("max-memory")), QStringLiteral("memory limit"),
                        std::numeric_limits<qint64>::max() >> 20);
-    options.picture.limits.allowTruncated = parser.isSet(allowTruncatedOption);
-    options.picture.keepPieces = parser.isSet(keepPiecesOption);
-    if (parser.isSet(pruneOption))
-        options.picture.prune = ParsePrune(parser.value(pruneOption));
-    try {
-        ResultFormat(options.output, options.picture.format);
-    } catch (const Exception& e) {
-        throw UsageError(e.Message());
-    }
+    options.picture.limits.allowTruncated = parser.isSet(QStringLiteral("allow-truncated"));
+    options.picture.keepPieces = parser.isSet(QStringLiteral("keep-pieces"));
+    if (parser.isSet(QStringLiteral("prune")))
+        options.picture.prune = ParsePrune(parser.value(QStringLiteral("prune")));
+    ResultFormat(options.output, options.picture.format);
     return options;
 }

@@ -17,5 +17,5 @@ struct Options {
 };
 
 // Parses the arguments, program name first. --help and --version print and
-// end the program; mistakes throw UsageError.
+// end the program; mistakes throw a usage Exception.
 Options ParseCommandLine(const QStringList& arguments);

@@ -5,7 +5,6 @@
 #include "OutputPlan.h"
 #include "ProgressReport.h"
 #include "ResultFile.h"
-#include "UsageError.h"
 #include "core/Exception.h"
 #include "graphics/FileIo.h"
 #include "graphics/PictureFormat.h"
@@ -115,6 +114,18 @@ void PrepareDestinations(const Options& options, std::vector<Job>& jobs) {
     }
 }
 
+// Reports an error that stops the program before its work, and gives its exit status: 2 for a
+// mistake in the arguments, 1 for anything else.
+int Stop(const Exception& e) {
+    if (e.GetKind() != Exception::Kind::Usage) {
+        std::fprintf(stderr, "skeletonize: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "skeletonize: %s\nTry 'skeletonize --help' for more information.\n",
+                 e.what());
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -133,24 +144,16 @@ int main(int argc, char** argv) {
         if (options.output == QLatin1String("-") && isatty(STDOUT_FILENO))
             throw UsageError(QStringLiteral("will not write a picture to a terminal; redirect "
                                             "standard output to a file or a pipe"));
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "skeletonize: %s\nTry 'skeletonize --help' for more information.\n",
-                     e.what());
-        return 2;
-    }
-    try {
-        PrepareDestinations(options, jobs);
     } catch (const Exception& e) {
-        std::fprintf(stderr, "skeletonize: %s\n", e.what());
-        return 1;
+        return Stop(e);
     }
     std::unique_ptr<QCoreApplication> app;
     try {
+        PrepareDestinations(options, jobs);
         if (NeedsFonts(jobs))
             app = ApplicationForFonts(argc, argv);
     } catch (const Exception& e) {
-        std::fprintf(stderr, "skeletonize: %s\n", e.what());
-        return 1;
+        return Stop(e);
     }
 
     QElapsedTimer clock;

@@ -44,25 +44,6 @@ Word packFullWord(const Rgb* pixels) {
 #endif
 }
 
-// The colours of every 4-cell pattern, so that four pixels are drawn by one 16-byte copy.
-constexpr auto kQuads = [] {
-    std::array<std::array<Rgb, 4>, 16> quads{};
-    for (unsigned pattern = 0; pattern < 16; ++pattern)
-        for (unsigned i = 0; i < 4; ++i)
-            quads[pattern][i] = ((pattern >> i) & 1) != 0 ? kRed : kBlack;
-    return quads;
-}();
-
-void unpackFullWord(Word bits, Rgb* pixels) {
-    for (int i = 0; i < kBits; i += 4)
-        std::memcpy(pixels + i, kQuads[(bits >> i) & 15].data(), sizeof(kQuads[0]));
-}
-
-void unpackWord(Word bits, int count, Rgb* pixels) {
-    for (int i = 0; i < count; ++i)
-        pixels[i] = ((bits >> i) & 1) != 0 ? kRed : kBlack;
-}
-
 // A megapixel takes about a millisecond to read or draw; less per thread is not worth waking
 // another.
 constexpr std::size_t kPixelsPerThread = std::size_t{1} << 20;
@@ -112,6 +93,15 @@ BinaryGrid BuildGrid(const PixelSource& source, ThreadTeam& team) {
     return grid;
 }
 
+void RowPainter::draw(const BitGrid::Word* cells, int width, std::uint32_t* pixels) const {
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+        std::memcpy(pixels + x, quads_[(cells[x / kBits] >> (x % kBits)) & 15].data(),
+                    sizeof(quads_[0]));
+    for (; x < width; ++x)
+        pixels[x] = ((cells[x / kBits] >> (x % kBits)) & 1) != 0 ? ink_ : paper_;
+}
+
 void DrawGrid(const BinaryGrid& grid, PixelTarget& target, int threads) {
     ThreadTeam team(threads);
     DrawGrid(grid, target, team);
@@ -122,16 +112,10 @@ void DrawGrid(const BinaryGrid& grid, PixelTarget& target, ThreadTeam& team) {
     const int height = grid.height();
     if (width == 0 || height == 0)
         return;
-    const int fullWords = width / kBits;
-    const int tail = width % kBits;
     ForEachBand(grid, target.writesRowsConcurrently(), team, [&](int firstRow, int endRow) {
         std::vector<Rgb> pixels(static_cast<std::size_t>(width));
         for (int y = firstRow; y < endRow; ++y) {
-            const Word* row = grid.row(y);
-            for (int w = 0; w < fullWords; ++w)
-                unpackFullWord(row[w], pixels.data() + w * kBits);
-            if (tail != 0)
-                unpackWord(row[fullWords], tail, pixels.data() + fullWords * kBits);
+            kRedOnBlack.draw(grid.row(y), width, pixels.data());
             target.writeRow(y, pixels.data());
         }
     });

@@ -4,7 +4,34 @@
 #include "PixelSurface.h"
 #include "ThreadTeam.h"
 
+#include <array>
+#include <cstdint>
+
 namespace skel {
+
+// Draws grid rows in two colours: `ink` where a cell is foreground, `paper` elsewhere. The
+// colours are 32-bit pixels of whatever layout the caller's rows hold, so that every writer of
+// red on black draws it here, in its own layout.
+class RowPainter {
+public:
+    constexpr RowPainter(std::uint32_t ink, std::uint32_t paper) : ink_(ink), paper_(paper) {
+        for (unsigned pattern = 0; pattern < 16; ++pattern)
+            for (unsigned i = 0; i < 4; ++i)
+                quads_[pattern][i] = ((pattern >> i) & 1) != 0 ? ink : paper;
+    }
+
+    // Sets the `width` pixels from the cells of one grid row.
+    void draw(const BitGrid::Word* cells, int width, std::uint32_t* pixels) const;
+
+private:
+    // The colours of every 4-cell pattern, so that four pixels are drawn by one 16-byte copy.
+    std::array<std::array<std::uint32_t, 4>, 16> quads_{};
+    std::uint32_t ink_;
+    std::uint32_t paper_;
+};
+
+// The engine's result: red on black.
+inline constexpr RowPainter kRedOnBlack(kRed, kBlack);
 
 // Reads every pixel of source once; exactly white (0xFFFFFF) becomes foreground. A large
 // source that allows it is read in bands of rows on up to `threads` threads.

@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev libjpeg-dev libtiff-dev libgdal-dev gdal-bin qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libemf2svg-dev libwmf-dev libseccomp-dev
     fonts-wqy-microhei

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "PixelSurface.h"
+
 #include <QColor>
-#include <cstdint>
 
-// 0x00BBGGRR, the layout callers store and compare colours in.
-using TColor = std::uint32_t;
+// 0x00BBGGRR, the layout callers store and compare colours in: the engine's.
+using TColor = skel::Rgb;
 
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clRed = 0x0000FF;
-inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clBlack = skel::kBlack;
+inline constexpr TColor clRed = skel::kRed;
+inline constexpr TColor clWhite = skel::kWhite;
 
 // QRgb is 0xAARRGGBB; alpha is dropped because our bitmaps are opaque.
 constexpr TColor ColorFromRgb(QRgb rgb) {

@@ -26,7 +26,8 @@ QImage AllocateBitmap(qint64 w, qint64 h) {
         return {};
     QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
     if (image.isNull())
-        throw Exception(QStringLiteral("Not enough memory for a %1x%2 bitmap").arg(w).arg(h));
+        throw Exception(QStringLiteral("Not enough memory for a %1x%2 bitmap").arg(w).arg(h),
+                        Exception::Kind::Memory);
     return image;
 }
 

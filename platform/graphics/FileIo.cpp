@@ -10,20 +10,22 @@
 QByteArray ReadWholeFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file %1").arg(fileName));
+        throw Exception(QStringLiteral("Cannot open file %1").arg(fileName), Exception::Kind::File);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Cannot open file %1").arg(fileName));
+        throw Exception(QStringLiteral("Cannot open file %1").arg(fileName), Exception::Kind::File);
     return bytes;
 }
 
 void WriteFileAtomically(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file %1").arg(fileName));
+        throw Exception(QStringLiteral("Cannot create file %1").arg(fileName),
+                        Exception::Kind::File);
     if (!write(file) || !file.commit())
         throw Exception(
-            QStringLiteral("Cannot write file %1: %2").arg(fileName, file.errorString()));
+            QStringLiteral("Cannot write file %1: %2").arg(fileName, file.errorString()),
+            Exception::Kind::File);
 }
 
 namespace {

@@ -31,7 +31,7 @@ QString LastError() {
 }
 
 [[noreturn]] void Fail(const QString& what) {
-    throw Exception(QStringLiteral("%1: %2").arg(what, LastError()));
+    throw Exception(QStringLiteral("%1: %2").arg(what, LastError()), Exception::Kind::File);
 }
 
 void AddField(OGRLayerH layer, const char* name, OGRFieldType type) {
@@ -113,10 +113,12 @@ VectorFile::VectorFile(const QString& path) : gdal_(std::make_unique<Gdal>()) {
     if (!driverName)
         throw Exception(QStringLiteral("Lines are written as GeoJSON (.geojson) or GeoPackage "
                                        "(.gpkg), not %1")
-                            .arg(QFileInfo(path).fileName()));
+                            .arg(QFileInfo(path).fileName()),
+                        Exception::Kind::Usage);
     GDALDriverH driver = GDALGetDriverByName(driverName);
     if (!driver)
-        throw Exception(QStringLiteral("This GDAL cannot write %1").arg(QLatin1String(driverName)));
+        throw Exception(QStringLiteral("This GDAL cannot write %1").arg(QLatin1String(driverName)),
+                        Exception::Kind::Installation);
     gdal_->path = path;
     const QFileInfo target(path);
     gdal_->part = target.path() + QStringLiteral("/%1.part-%2.%3")
@@ -207,7 +209,7 @@ void VectorFile::Commit() {
         Fail(QStringLiteral("Cannot write to %1").arg(g.path));
     if (std::rename(QFile::encodeName(g.part).constData(), QFile::encodeName(g.path).constData()) !=
         0)
-        throw Exception(QStringLiteral("Cannot create file %1: %2")
-                            .arg(g.path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw Exception(Exception::Kind::File, QStringLiteral("Cannot create file %1").arg(g.path),
+                        errno);
     g.part.clear();
 }

@@ -1,5 +1,8 @@
 from typing import Any
 
+KEYWORDS: tuple[str, ...]
+DEFAULTS: dict[str, int | float]
+
 def skeletonize_file(
     src: str, dst: str, options: dict[str, Any]
 ) -> tuple[int, list[str], list[str]]: ...

@@ -1,7 +1,7 @@
 #include "FiguresDict.h"
+#include "OptionTable.h"
 #include "OutputPlan.h"
 #include "SkeletonizeFile.h"
-#include "UsageError.h"
 #include "core/Exception.h"
 #include "graphics/FileIo.h"
 #include "graphics/PictureFormat.h"
@@ -45,15 +45,15 @@ void SetThreshold(SkeletonizeOptions& options, py::handle value) {
         if (PyObject* index = PyNumber_Index(value.ptr())) {
             const long number = PyLong_AsLong(index);
             Py_DECREF(index);
-            if (number >= 0 && number <= 255) {
+            if (number >= 0 && number <= kMostThreshold) {
                 options.shapes.threshold = static_cast<int>(number);
                 return;
             }
         }
         PyErr_Clear();
     }
-    throw py::value_error("threshold must be 0 to 255 or 'otsu', not " +
-                          py::repr(value).cast<std::string>());
+    throw py::value_error("threshold must be 0 to " + std::to_string(kMostThreshold) +
+                          " or 'otsu', not " + py::repr(value).cast<std::string>());
 }
 
 void SetThreads(SkeletonizeOptions& options, py::handle value) {
@@ -61,14 +61,15 @@ void SetThreads(SkeletonizeOptions& options, py::handle value) {
         if (PyObject* index = PyNumber_Index(value.ptr())) {
             const long number = PyLong_AsLong(index);
             Py_DECREF(index);
-            if (number >= 1 && number <= 1024) {
+            if (number >= 1 && number <= kMostThreads) {
                 options.threads = static_cast<int>(number);
                 return;
             }
         }
         PyErr_Clear();
     }
-    throw py::value_error("threads must be 1 to 1024, not " + py::repr(value).cast<std::string>());
+    throw py::value_error("threads must be 1 to " + std::to_string(kMostThreads) + ", not " +
+                          py::repr(value).cast<std::string>());
 }
 
 // A positive integer up to `most`, numpy's included, but not a bool.
@@ -114,7 +115,7 @@ const std::map<std::string, OptionSetter> kOptions = {
          const bool number = !py::isinstance<py::bool_>(v) &&
                              (py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v));
          const double length = number ? v.cast<double>() : -1;
-         if (!(length >= 0) || length > 1e9)
+         if (!(length >= 0) || length > kLongestPrune)
              throw py::value_error("prune must be a length of 0 or more pixels, not " +
                                    py::repr(v).cast<std::string>());
          o.prune = length;
@@ -244,32 +245,60 @@ py::list PlanResults(const std::vector<std::string>& inputs, const std::string& 
     return plan;
 }
 
-// Our errors carry only their message: "Cannot open file x: reason" and the like are about the
-// file system rather than the picture.
-bool IsAboutFiles(const QString& message) {
-    return message.startsWith(QLatin1String("Cannot ")) ||
-           message.startsWith(QLatin1String("Is a folder"));
-}
-
-bool IsOutOfMemory(const QString& message) {
-    return message == QLatin1String("Out of memory") ||
-           message.startsWith(QLatin1String("Not enough memory"));
+// A bad picture and a bad option value are ValueErrors, as Python's own functions raise them.
+PyObject* PythonError(Exception::Kind kind) {
+    switch (kind) {
+    case Exception::Kind::File:
+        return PyExc_OSError;
+    case Exception::Kind::Memory:
+        return PyExc_MemoryError;
+    case Exception::Kind::Installation:
+        return PyExc_RuntimeError;
+    case Exception::Kind::Picture:
+    case Exception::Kind::Usage:
+        break;
+    }
+    return PyExc_ValueError;
 }
 
 void TranslateErrors(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
-        PyObject* type = IsAboutFiles(e.Message())    ? PyExc_OSError
-                         : IsOutOfMemory(e.Message()) ? PyExc_MemoryError
-                                                      : PyExc_ValueError;
-        PyErr_SetString(type, PrintableFileName(e.Message()).toUtf8().constData());
-    } catch (const UsageError& e) {
-        PyErr_SetString(PyExc_OSError, e.what()); // the result folder cannot be made or used
+        PyObject* type = PythonError(e.GetKind());
+        py::object raised = py::reinterpret_steal<py::object>(
+            PyObject_CallFunction(type, "s", PrintableFileName(e.Message()).toUtf8().constData()));
+        if (!raised)
+            return; // the error of making it is set instead
+        // The system's reason as OSError.errno; the message already says it in words.
+        if (e.SystemError() != 0)
+            raised.attr("errno") = e.SystemError();
+        PyErr_SetObject(type, raised.ptr());
     }
 }
 
 } // namespace
+
+// The keywords skeletonize_file takes, from the table of options, and the defaults its signature
+// repeats, for the tests that hold the Python side to them.
+py::tuple Keywords() {
+    py::list keywords;
+    for (const OptionRow& row : OptionRows())
+        if (row.keyword)
+            keywords.append(row.keyword);
+    return py::tuple(keywords);
+}
+
+py::dict Defaults() {
+    const SkeletonizeOptions options;
+    py::dict defaults;
+    defaults["threshold"] = options.shapes.threshold;
+    defaults["prune"] = options.prune;
+    defaults["max_pixels"] = options.limits.maxPixels;
+    defaults["max_pages"] = options.limits.maxPages;
+    defaults["max_memory"] = options.limits.maxMemoryMib;
+    return defaults;
+}
 
 PYBIND11_MODULE(_files, module) {
     module.doc() = "The command line's picture files behind skeletonizer.skeletonize_file.";
@@ -278,6 +307,8 @@ PYBIND11_MODULE(_files, module) {
     py::register_local_exception_translator(&TranslateErrors);
     module.def("skeletonize_file", &SkeletonizeOne, py::arg("src"), py::arg("dst"),
                py::arg("options"));
+    module.attr("KEYWORDS") = Keywords();
+    module.attr("DEFAULTS") = Defaults();
     module.def("plan_outputs", &PlanResults, py::arg("inputs"), py::arg("folder"),
                py::arg("extension"));
 }

@@ -1,3 +1,5 @@
+import errno
+import inspect
 import os
 import subprocess
 
@@ -63,6 +65,16 @@ def test_a_picture_without_shapes_warns(tmp_path):
     assert (tmp_path / "out.bmp").exists()
 
 
+def test_keywords_and_defaults_are_the_table_of_options():
+    from skeletonizer import _files
+
+    parameters = inspect.signature(skeletonizer.skeletonize_file).parameters
+    keywords = {name for name, p in parameters.items() if p.kind is p.KEYWORD_ONLY}
+    assert keywords == set(_files.KEYWORDS)
+    for name, default in _files.DEFAULTS.items():
+        assert parameters[name].default == default, name
+
+
 # id: source, result, keywords, error, message
 ERRORS = {
     "missing source": ("missing.bmp", "out.bmp", {}, OSError, "^Cannot open file .*missing.bmp: "),
@@ -106,6 +118,12 @@ def test_errors_become_python_exceptions_and_write_nothing(
     with pytest.raises(error, match=message):
         skeletonizer.skeletonize_file(tmp_path / source, tmp_path / result, **options)
     assert (tmp_path / "out.bmp").read_bytes() == b"earlier result"
+
+
+def test_a_files_failure_carries_the_systems_errno(tmp_path):
+    with pytest.raises(OSError) as missing:
+        skeletonizer.skeletonize_file(tmp_path / "missing.bmp", tmp_path / "out.bmp")
+    assert missing.value.errno == errno.ENOENT
 
 
 def test_a_cut_file_fails_unless_truncation_is_allowed(tmp_path):

@@ -1,27 +1,12 @@
 #include "ResultStyle.h"
 
+#include "GridConversion.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 
 namespace {
-
-using Word = skel::BitGrid::Word;
-constexpr int Bits = skel::BitGrid::kBitsPerWord;
-
-bool Cell(const Word* row, int x) {
-    return ((row[x / Bits] >> (x % Bits)) & 1) != 0;
-}
-
-// The colours of every 4-cell pattern, so four pixels take one 16-byte copy.
-constexpr auto RedQuads = [] {
-    std::array<std::array<QRgb, 4>, 16> quads{};
-    for (unsigned pattern = 0; pattern < 16; ++pattern)
-        for (unsigned i = 0; i < 4; ++i)
-            quads[pattern][i] = ((pattern >> i) & 1) != 0 ? kSkeletonRed : kBackgroundBlack;
-    return quads;
-}();
 
 static_assert(std::endian::native == std::endian::little, "grid words are read a byte at a time");
 
@@ -38,14 +23,8 @@ constexpr auto ReversedBytes = [] {
 } // namespace
 
 void DrawRedRow(const skel::BinaryGrid& skeleton, int y, QRgb* pixels) {
-    const Word* cells = skeleton.row(y);
-    const int width = skeleton.width();
-    int x = 0;
-    for (; x + 4 <= width; x += 4)
-        std::memcpy(pixels + x, RedQuads[(cells[x / Bits] >> (x % Bits)) & 15].data(),
-                    sizeof(RedQuads[0]));
-    for (; x < width; ++x)
-        pixels[x] = Cell(cells, x) ? kSkeletonRed : kBackgroundBlack;
+    static constexpr skel::RowPainter Red(kSkeletonRed, kBackgroundBlack);
+    Red.draw(skeleton.row(y), skeleton.width(), pixels);
 }
 
 void DrawMaskRow(const skel::BinaryGrid& skeleton, int y, uchar* line, qsizetype bytes) {

@@ -1,7 +1,7 @@
 #include "OutputPlan.h"
 
 #include "ResultClaims.h"
-#include "UsageError.h"
+#include "core/Exception.h"
 #include "graphics/FileIo.h"
 #include "graphics/PictureFormat.h"
 

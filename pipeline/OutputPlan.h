@@ -29,5 +29,5 @@ struct OutputRequest {
 // keeping the layout of the pictures found in a folder. Otherwise `output`
 // is the one result's file name. An input whose result would land on an
 // earlier one or on an input, and a folder without `recursive`, get an
-// error instead. Throws UsageError when no job could run.
+// error instead. Throws a usage Exception when no job could run.
 std::vector<Job> PlanOutputs(const OutputRequest& request);

@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QString>
+#include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 
 // 150 x 70 greys that every threshold splits differently: a ramp across,
@@ -28,3 +30,14 @@ inline constexpr NamedSelection kComparedSelections[] = {
 // result's bytes, or the message.
 std::string WholePicturePath(const QString& input, const SkeletonizeOptions& options,
                              const QString& output, int page = 1);
+
+// Whether a result file holds the bytes expected of it. When not, says where: the first pixel
+// that differs and its place, or the sizes, or the first byte that differs when either is no
+// picture (WholePicturePath's message, say).
+testing::AssertionResult SameResult(const std::string& actual, const std::string& expected);
+
+// The table every streamed reader is held to: skeletonizes `input`, of `pages` pages, with each
+// of kComparedSelections, red and mask, into each result format of `extensions`, writing in
+// `folder`, and expects every page to have the bytes of the whole picture's path.
+void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folder,
+                           std::initializer_list<const char*> extensions);

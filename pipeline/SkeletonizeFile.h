@@ -27,7 +27,8 @@ struct SkeletonizeOptions {
     // Measure each page's skeleton (--stats), with a row per branch (--branches).
     bool measure = false;
     bool listBranches = false;
-    // Threads for one picture; 0: every core.
+    // Threads for one picture; 0: every core, shared among the pictures running at once
+    // (PictureThreads).
     int threads = 0;
     PictureLimits limits;
 };
@@ -42,6 +43,9 @@ struct SkeletonizeResult {
     // One per page when measuring.
     std::vector<PictureAnalysis> analyses;
 };
+
+// The threads one picture gets while `picturesAtOnce` run side by side.
+int PictureThreads(const SkeletonizeOptions& options, int picturesAtOnce = 1);
 
 // Where page `page` (from 1) of a picture goes when its first page goes to
 // `output`: "scan.bmp", then "scan-p2.bmp" and so on.

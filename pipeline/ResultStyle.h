@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BinaryGrid.h"
+#include "core/TColor.h"
 
 #include <QRgb>
 
@@ -11,11 +12,12 @@ enum class ResultStyle {
     Overlay, // red over the source picture
 };
 
-// The colours of the red style: the skeleton's, and everything else's.
-inline constexpr QRgb kSkeletonRed = 0xFFFF0000u;
-inline constexpr QRgb kBackgroundBlack = 0xFF000000u;
+// The colours of the red style, the engine's in Qt's layout: the skeleton's, and everything
+// else's.
+inline constexpr QRgb kSkeletonRed = RgbFromColor(clRed);
+inline constexpr QRgb kBackgroundBlack = RgbFromColor(clBlack);
 
-// Row y of the red style, for writers that take a row at a time.
+// Row y of the red style, drawn as the engine draws it, for writers that take a row at a time.
 void DrawRedRow(const skel::BinaryGrid& skeleton, int y, QRgb* pixels);
 
 // Row y of the mask style: 1 bit per pixel, leftmost in the highest bit,

@@ -22,16 +22,14 @@ const PictureFormat& Writable(const PictureFormat& format) {
     if (format.lossy)
         throw Exception(QStringLiteral("%1 is lossy and would blur the skeleton; write BMP, PNG "
                                        "or TIFF instead")
-                            .arg(QLatin1String(format.name)));
+                            .arg(QLatin1String(format.name)),
+                        Exception::Kind::Usage);
     if (!format.writable)
         throw Exception(QStringLiteral("%1 results cannot be written; write BMP, PNG or TIFF "
                                        "instead")
-                            .arg(QLatin1String(format.name)));
+                            .arg(QLatin1String(format.name)),
+                        Exception::Kind::Usage);
     return format;
-}
-
-QString Reason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A buffered device over a file descriptor that keeps the errno of the
@@ -163,8 +161,11 @@ int WriteTo(int fd, bool seekable, const std::function<bool(QIODevice&)>& write)
 
 void WriteIntoSpecialFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
     const int fd = open(EncodeFileName(fileName).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw Exception(QStringLiteral("Cannot open file %1: %2").arg(fileName, Reason(errno)));
+    if (fd < 0) {
+        const int error = errno;
+        throw Exception(Exception::Kind::File, QStringLiteral("Cannot open file %1").arg(fileName),
+                        error);
+    }
     int error = 0;
     try {
         error = WriteTo(fd, false, write);
@@ -175,7 +176,8 @@ void WriteIntoSpecialFile(const QString& fileName, const std::function<bool(QIOD
     if (close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
-        throw Exception(QStringLiteral("Cannot write file %1: %2").arg(fileName, Reason(error)));
+        throw Exception(Exception::Kind::File, QStringLiteral("Cannot write file %1").arg(fileName),
+                        error);
 }
 
 } // namespace
@@ -188,8 +190,8 @@ void WriteIntoSpecialFile(const QString& fileName, const std::function<bool(QIOD
 void WriteResultFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
     if (fileName == QLatin1String("-")) {
         if (const int error = WriteTo(STDOUT_FILENO, false, write))
-            throw Exception(
-                QStringLiteral("Cannot write to standard output: %1").arg(Reason(error)));
+            throw Exception(Exception::Kind::File,
+                            QStringLiteral("Cannot write to standard output"), error);
         return;
     }
     QByteArray target = EncodeFileName(fileName);
@@ -200,8 +202,11 @@ void WriteResultFile(const QString& fileName, const std::function<bool(QIODevice
         target = EncodeFileName(info.canonicalFilePath());
     QByteArray part;
     const int fd = CreateSibling(target, part);
-    if (fd < 0)
-        throw Exception(QStringLiteral("Cannot create file %1: %2").arg(fileName, Reason(errno)));
+    if (fd < 0) {
+        const int error = errno;
+        throw Exception(Exception::Kind::File,
+                        QStringLiteral("Cannot create file %1").arg(fileName), error);
+    }
     const RegisteredPart registered(part.constData());
     int error = 0;
     try {
@@ -218,7 +223,8 @@ void WriteResultFile(const QString& fileName, const std::function<bool(QIODevice
         error = errno;
     if (error != 0) {
         unlink(part.constData());
-        throw Exception(QStringLiteral("Cannot write file %1: %2").arg(fileName, Reason(error)));
+        throw Exception(Exception::Kind::File, QStringLiteral("Cannot write file %1").arg(fileName),
+                        error);
     }
 }
 
@@ -227,16 +233,21 @@ void PrepareDestination(const QString& fileName) {
         return;
     struct stat status {};
     if (stat(EncodeFileName(fileName).constData(), &status) == 0 && S_ISDIR(status.st_mode))
-        throw Exception(QStringLiteral("%1 is a folder; give a file name").arg(fileName));
+        throw Exception(QStringLiteral("%1 is a folder; give a file name").arg(fileName),
+                        Exception::Kind::File);
     // Taken apart as text, as QFileInfo would lose the bytes of a name that
     // is not UTF-8.
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
     const QString folder =
         slash < 0 ? QStringLiteral(".") : fileName.left(std::max<qsizetype>(slash, 1));
     if (!MakeFolders(folder))
-        throw Exception(QStringLiteral("Cannot create folder %1").arg(folder));
-    if (access(EncodeFileName(folder).constData(), W_OK | X_OK) != 0)
-        throw Exception(QStringLiteral("Cannot create file %1: %2").arg(fileName, Reason(errno)));
+        throw Exception(QStringLiteral("Cannot create folder %1").arg(folder),
+                        Exception::Kind::File);
+    if (access(EncodeFileName(folder).constData(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        throw Exception(Exception::Kind::File,
+                        QStringLiteral("Cannot create file %1").arg(fileName), error);
+    }
 }
 
 void RemovePartFilesOnTermination() {
@@ -256,7 +267,8 @@ const PictureFormat& ResultFormat(const QString& fileName, const QString& format
     if (!formatName.isEmpty()) {
         const PictureFormat* format = FormatForExtension(formatName);
         if (!format)
-            throw Exception(QStringLiteral("Unknown result format '%1'").arg(formatName));
+            throw Exception(QStringLiteral("Unknown result format '%1'").arg(formatName),
+                            Exception::Kind::Usage);
         return Writable(*format);
     }
     if (const PictureFormat* format = FormatForExtension(QFileInfo(fileName).suffix()))

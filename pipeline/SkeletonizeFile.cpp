@@ -15,12 +15,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -33,7 +34,8 @@ namespace {
 std::unique_ptr<QIODevice> OpenStandardInput() {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read standard input: %1").arg(in.errorString()));
+        throw Exception(QStringLiteral("Cannot read standard input: %1").arg(in.errorString()),
+                        Exception::Kind::File);
     QByteArray bytes;
     while (bytes.size() < RecognitionBytes) {
         const QByteArray more = in.read(RecognitionBytes - bytes.size());
@@ -57,14 +59,16 @@ std::unique_ptr<QIODevice> OpenInput(const QString& input) {
     const int fd = open(EncodeFileName(input).constData(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (fd < 0 || fstat(fd, &status) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         if (fd >= 0)
             close(fd);
-        throw Exception(QStringLiteral("Cannot open file %1: %2").arg(input, reason));
+        throw Exception(Exception::Kind::File, QStringLiteral("Cannot open file %1").arg(input),
+                        error);
     }
     if (S_ISDIR(status.st_mode)) {
         close(fd);
-        throw Exception(QStringLiteral("Is a folder; use -r to skeletonize the pictures in it"));
+        throw Exception(QStringLiteral("Is a folder; use -r to skeletonize the pictures in it"),
+                        Exception::Kind::File);
     }
     auto file = std::make_unique<QFile>();
     file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
@@ -144,6 +148,15 @@ void WarnIfGrey(const GreyCensus& census, const SkeletonizeOptions& options,
                       .arg(bright));
 }
 
+// The engine refuses a skeleton of more cells than its graph can number.
+skel::SkeletonAnalysis Analyze(const skel::BinaryGrid& skeleton, double prune) {
+    try {
+        return skel::AnalyzeSkeleton(skeleton, prune);
+    } catch (const std::length_error& e) {
+        throw Exception(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void FinishPage(Shapes shapes, int page, const QString& input, const QString& output,
                 const SkeletonizeOptions& options, const PictureFormat& format, WholePages* pages,
                 ResultClaims& claims, SkeletonizeResult& result, bool& warnedGrey) {
@@ -160,14 +173,14 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
     // The pieces are looked for only where someone keeps or counts them.
     const std::optional<skel::BinaryGrid> before =
         options.keepPieces || analyzing ? std::optional(grid) : std::nullopt;
-    skel::ThinUntilStable(grid, options.threads > 0 ? options.threads : skel::HardwareThreads());
+    skel::ThinUntilStable(grid, PictureThreads(options));
     std::int64_t erased = 0;
     if (options.keepPieces)
         erased = skel::KeepVanishedPieces(*before, grid);
     else if (analyzing && (erased = skel::CountVanishedPieces(*before, grid)) > 0)
         result.warnings << ErasedPiecesWarning(page, erased);
     if (analyzing) {
-        skel::SkeletonAnalysis analysis = skel::AnalyzeSkeleton(grid, options.prune);
+        skel::SkeletonAnalysis analysis = Analyze(grid, options.prune);
         if (options.measure) {
             result.analyses.push_back(
                 SummarizeGraph(PictureName(input, page), analysis.graph, options.listBranches));
@@ -190,6 +203,12 @@ bool OnlyFirstPage(const QString& output, bool morePages, SkeletonizeResult& res
 }
 
 } // namespace
+
+int PictureThreads(const SkeletonizeOptions& options, int picturesAtOnce) {
+    if (options.threads > 0)
+        return options.threads;
+    return std::max(1, skel::HardwareThreads() / std::max(1, picturesAtOnce));
+}
 
 QString PageOutput(const QString& output, int page) {
     if (page == 1 || output == QLatin1String("-"))
@@ -227,7 +246,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                 return result;
             }
         } catch (const std::bad_alloc&) {
-            throw Exception(QStringLiteral("Out of memory"));
+            throw Exception(QStringLiteral("Out of memory"), Exception::Kind::Memory);
         }
     }
     const std::unique_ptr<WholePages> pages =
@@ -243,7 +262,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
             FinishPage(std::move(*shapes), page, input, output, options, format, pages.get(),
                        *claims, result, warnedGrey);
         } catch (const std::bad_alloc&) {
-            throw Exception(QStringLiteral("Out of memory"));
+            throw Exception(QStringLiteral("Out of memory"), Exception::Kind::Memory);
         }
         if (OnlyFirstPage(output, pages->HasMorePages(), result))
             break;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <array>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,6 +210,43 @@ TEST_F(SkeletonizeFileTest, TheDefaultThinsExactWhiteToRedOnBlack) {
             red += result.pixel(x, y) == Red;
     EXPECT_GT(red, 30);
     EXPECT_LT(red, 120) << "lines, not areas";
+}
+
+// The kind decides the command's exit status and the Python exception; the system's reason
+// travels with a file's failure.
+TEST_F(SkeletonizeFileTest, FailuresSayWhatKindTheyAreAndTheSystemsReason) {
+    const QString good = Save(QStringLiteral("good.bmp"), WhiteShapes(), "bmp");
+    const QString broken =
+        Write(QStringLiteral("broken.bmp"), QByteArray("BM") + QByteArray(60, 0));
+    const struct {
+        const char* name;
+        QString input;
+        QString output;
+        SkeletonizeOptions options;
+        Exception::Kind kind;
+        int systemError;
+    } rows[] = {
+        {"missing picture",
+         Path("missing.bmp"),
+         Path("out.bmp"),
+         {},
+         Exception::Kind::File,
+         ENOENT},
+        {"folder as picture", Path("."), Path("out.bmp"), {}, Exception::Kind::File, 0},
+        {"missing result folder", good, Path("no/out.bmp"), {}, Exception::Kind::File, ENOENT},
+        {"broken picture", broken, Path("out.bmp"), {}, Exception::Kind::Picture, 0},
+        {"lossy result", good, Path("out.jpg"), {}, Exception::Kind::Usage, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            SkeletonizeFile(row.input, row.output, row.options);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.GetKind(), row.kind) << e.what();
+            EXPECT_EQ(e.SystemError(), row.systemError) << e.what();
+        }
+    }
 }
 
 TEST_F(SkeletonizeFileTest, EverySelectionFindsTheSameShapes) {
@@ -491,24 +529,7 @@ TEST_F(SkeletonizeFileTest, RowsReadStraightIntoTheGridGiveTheWholePicturesBytes
     files << Path("interlaced.png");
 
     for (const QString& input : files)
-        for (const auto& selection : kComparedSelections)
-            for (const ResultStyle style : {ResultStyle::Red, ResultStyle::Mask})
-                for (const char* extension : {"bmp", "png"}) {
-                    SCOPED_TRACE(QStringLiteral("%1, %2, style %3, %4")
-                                     .arg(input, QLatin1String(selection.name))
-                                     .arg(static_cast<int>(style))
-                                     .arg(QLatin1String(extension))
-                                     .toStdString());
-                    SkeletonizeOptions options;
-                    options.shapes = selection.shapes;
-                    options.style = style;
-                    const QString output = Path(QStringLiteral("result.") + extension);
-                    SkeletonizeFile(input, output, options);
-                    const std::string streamed = TempFiles::Read(output).toStdString();
-                    EXPECT_TRUE(streamed ==
-                                WholePicturePath(input, options,
-                                                 Path(QStringLiteral("whole.") + extension)));
-                }
+        ExpectStreamedAsWhole(input, 1, Path("."), {"bmp", "png"});
 }
 
 TEST_F(SkeletonizeFileTest, BrokenRowsSayWhatTheWholePictureReaderSays) {

@@ -267,35 +267,13 @@ bool Streams(const QString& input) {
 
 TEST_F(TiffRowsTest, StreamedPagesGiveTheWholePicturesBytes) {
     for (const Variant& variant : Variants()) {
+        SCOPED_TRACE(variant.name);
         const QByteArray tiff = BuildTiff(variant.pages);
         ASSERT_FALSE(tiff.isEmpty()) << variant.name;
         const QString input = Write(QStringLiteral("in.tif"), tiff);
         ASSERT_EQ(Streams(input), variant.streams) << variant.name;
-        for (const auto& selection : kComparedSelections)
-            for (const ResultStyle style : {ResultStyle::Red, ResultStyle::Mask})
-                for (const char* extension : {"bmp", "png", "tif"}) {
-                    SCOPED_TRACE(
-                        QStringLiteral("%1, %2, style %3, %4")
-                            .arg(QLatin1String(variant.name), QLatin1String(selection.name))
-                            .arg(static_cast<int>(style))
-                            .arg(QLatin1String(extension))
-                            .toStdString());
-                    SkeletonizeOptions options;
-                    options.shapes = selection.shapes;
-                    options.style = style;
-                    const QString output = Path(QStringLiteral("result.") + extension);
-                    const SkeletonizeResult result = SkeletonizeFile(input, output, options);
-                    ASSERT_EQ(result.outputs.size(), qsizetype(variant.pages.size()));
-                    for (int page = 1; page <= result.outputs.size(); ++page) {
-                        const std::string streamed =
-                            TempFiles::Read(PageOutput(output, page)).toStdString();
-                        EXPECT_TRUE(streamed ==
-                                    WholePicturePath(input, options,
-                                                     Path(QStringLiteral("whole.") + extension),
-                                                     page))
-                            << "page " << page;
-                    }
-                }
+        ExpectStreamedAsWhole(input, static_cast<int>(variant.pages.size()), Path("."),
+                              {"bmp", "png", "tif"});
     }
 }
 

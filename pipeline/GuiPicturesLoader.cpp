@@ -16,7 +16,8 @@ const GuiPicturesEntry& Entry() {
         if (!symbol)
             throw Exception(QStringLiteral("Cannot load the readers of this picture (%1); the "
                                            "installation is incomplete")
-                                .arg(QString::fromLocal8Bit(dlerror())));
+                                .arg(QString::fromLocal8Bit(dlerror())),
+                            Exception::Kind::Installation);
         return static_cast<const GuiPicturesEntry*>(symbol);
     }();
     return *entry;

@@ -1,0 +1,55 @@
+#include "OptionTable.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<OptionRow, 16> Rows = {{
+    {"output", "o", nullptr, "path",
+     "Folder for the results, each named after its picture. For one picture, the result's file "
+     "name instead, unless it names a folder or ends with '/'; '-' writes it to standard output."},
+    {"recursive", "r", nullptr, nullptr,
+     "Skeletonize the pictures in folders given as input and in their subfolders, keeping their "
+     "layout under the output folder."},
+    {"threshold", "t", "threshold", "T",
+     "Grey value from which a pixel is a shape, 0 to 255, or 'otsu' (default: 255, exactly "
+     "white)."},
+    {"invert", nullptr, "invert", nullptr, "Shapes are the pixels below the threshold."},
+    {"style", nullptr, "style", "style",
+     "red: red on black (default); mask: white on black, 1 bit per pixel; overlay: red over the "
+     "picture."},
+    {"format", nullptr, "format", "format",
+     "Result format: bmp, png or tiff (default: from -o's extension, else bmp)."},
+    {"jobs", "j", nullptr, "n", "Pictures processed at once (default: %1, the number of cores)."},
+    {"threads", nullptr, "threads", "n",
+     "Threads for each picture (default: the cores shared among the pictures processed at "
+     "once)."},
+    {"stats", nullptr, "stats", "file.csv",
+     "Write a CSV table with a row of figures per picture: components, end points, junctions, "
+     "branches, loops, isolated loops, total length and pieces the thinning erased; '-' for "
+     "standard output."},
+    {"branches", nullptr, "branches", "file.csv",
+     "Write a CSV table with a row per branch and isolated loop: its picture, piece, the kinds "
+     "and places of its two ends, and its length; '-' for standard output."},
+    {"prune", nullptr, "prune", "L",
+     "Remove spurs shorter than L pixels before drawing and measuring."},
+    {"keep-pieces", nullptr, "keep_pieces", nullptr,
+     "Keep one cell of each piece that the thinning erases entirely (a 2 x 2 block, a full "
+     "stop): the cell nearest the piece's centre, ties to the upper row, then the left column."},
+    {"max-pixels", nullptr, "max_pixels", "n",
+     "Refuse a picture of more pixels than this before reading it (default: %1)."},
+    {"max-pages", nullptr, "max_pages", "n",
+     "Refuse a picture of more pages than this (default: %1)."},
+    {"max-memory", nullptr, "max_memory", "MiB",
+     "Refuse a picture that must be read whole (not BMP, PNG, JPEG or TIFF rows; every overlay) "
+     "if its pixels take more MiB than this (default: %1)."},
+    {"allow-truncated", nullptr, "allow_truncated", nullptr,
+     "Skeletonize what can be read of a picture whose file ends before its data does, with a "
+     "warning, instead of failing it."},
+}};
+
+} // namespace
+
+std::span<const OptionRow> OptionRows() {
+    return Rows;
+}
