@@ -15,7 +15,7 @@ class JobQueue {
 public:
     JobQueue(const std::vector<Job>& jobs, const SkeletonizeOptions& options,
              ProgressReport& report)
-        : jobs_(jobs), options_(options), report_(report), claims_(jobs), analyses_(jobs.size()) {
+        : jobs_(jobs), options_(options), report_(report), claims_(jobs), pages_(jobs.size()) {
         for (const Job& job : jobs)
             if (job.error.isEmpty())
                 claims_.Claim(job.output, job.input);
@@ -24,18 +24,21 @@ public:
     // Takes jobs until none are left.
     void Run() {
         for (std::size_t i = next_++; i < jobs_.size(); i = next_++)
-            Process(jobs_[i], analyses_[i]);
+            Process(jobs_[i], pages_[i]);
     }
 
     BatchResult Result() {
-        BatchResult result{succeeded_.load(), failed_.load(), pixels_.load(), {}};
-        for (std::vector<PictureAnalysis>& analyses : analyses_)
-            std::move(analyses.begin(), analyses.end(), std::back_inserter(result.analyses));
+        BatchResult result{succeeded_.load(), failed_.load(), pixels_.load(), {}, {}};
+        for (SkeletonizeResult& pages : pages_) {
+            std::move(pages.analyses.begin(), pages.analyses.end(),
+                      std::back_inserter(result.analyses));
+            std::move(pages.lines.begin(), pages.lines.end(), std::back_inserter(result.lines));
+        }
         return result;
     }
 
 private:
-    void Process(const Job& job, std::vector<PictureAnalysis>& analyses) {
+    void Process(const Job& job, SkeletonizeResult& pages) {
         if (!job.error.isEmpty())
             return Fail(job, job.error);
         report_.Started(job.input);
@@ -44,7 +47,8 @@ private:
             for (const QString& warning : result.warnings)
                 report_.Warned(job.input, warning);
             pixels_ += result.pixels;
-            analyses = std::move(result.analyses);
+            pages.analyses = std::move(result.analyses);
+            pages.lines = std::move(result.lines);
             ++succeeded_;
             report_.Succeeded();
         } catch (const Exception& e) {
@@ -69,8 +73,8 @@ private:
     std::atomic<int> succeeded_ = 0;
     std::atomic<int> failed_ = 0;
     std::atomic<qint64> pixels_ = 0;
-    // Each job's own, so that threads never share one.
-    std::vector<std::vector<PictureAnalysis>> analyses_;
+    // Each job's tables and lines, its own, so that threads never share one.
+    std::vector<SkeletonizeResult> pages_;
 };
 
 } // namespace

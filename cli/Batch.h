@@ -13,6 +13,8 @@ struct BatchResult {
     qint64 pixels = 0;
     // Of every page measured, in the order of the jobs.
     std::vector<PictureAnalysis> analyses;
+    // Of every page traced, likewise.
+    std::vector<PictureLines> lines;
 };
 
 // Skeletonizes every job with `options`, up to `threads` pictures at once. Unless options set

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "LineFiles.h"
 #include "OptionTable.h"
 #include "ResultFile.h"
 #include "ThreadTeam.h"
@@ -100,6 +101,16 @@ qint64 ParseLimit(const QString& text, const QString& option, qint64 most) {
     return limit;
 }
 
+double ParseSimplify(const QString& text) {
+    bool ok = false;
+    const double tolerance = text.toDouble(&ok);
+    if (!ok || !(tolerance >= 0) || tolerance > kLongestPrune)
+        throw UsageError(
+            QStringLiteral("invalid tolerance '%1': give a distance in pixels, 0 or more")
+                .arg(text));
+    return tolerance;
+}
+
 // The defaults --help shows that depend on the machine or on PictureLimits.
 QString Default(std::string_view name) {
     const PictureLimits limits;
@@ -190,6 +201,16 @@ Options ParseCommandLine(const QStringList& arguments) {
         1)
         throw UsageError(
             QStringLiteral("only one of -o, --stats and --branches can be standard output ('-')"));
+    options.lines = parser.value(QStringLiteral("lines"));
+    if (parser.isSet(QStringLiteral("lines")))
+        CheckLinesFileName(options.lines);
+    options.picture.traceLines = !options.lines.isEmpty();
+    if (parser.isSet(QStringLiteral("simplify"))) {
+        if (!options.picture.traceLines)
+            throw UsageError(QStringLiteral("--simplify simplifies the lines of --lines, "
+                                            "which was not given"));
+        options.picture.simplify = ParseSimplify(parser.value(QStringLiteral("simplify")));
+    }
     options.picture.measure = !options.stats.isEmpty() || !options.branches.isEmpty();
     options.picture.listBranches = !options.branches.isEmpty();
     if (parser.isSet(QStringLiteral("max-pixels")))

@@ -13,6 +13,7 @@ struct Options {
     // Where the per-picture figures and the branch table go; empty: nowhere.
     QString stats;
     QString branches;
+    QString lines; // --lines, with every page's skeleton traced
     SkeletonizeOptions picture;
 };
 

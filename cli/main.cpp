@@ -2,6 +2,7 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "GuiPictures.h"
+#include "LineFiles.h"
 #include "OutputPlan.h"
 #include "ProgressReport.h"
 #include "ResultFile.h"
@@ -78,7 +79,7 @@ QStringList Arguments(int argc, char** argv) {
     return arguments;
 }
 
-// The tables cover the pictures that succeeded; each failure was reported.
+// The tables and lines cover the pictures that succeeded; each failure was reported.
 bool WriteTables(const Options& options, const BatchResult& result) {
     bool written = true;
     const auto write = [&](const QString& fileName, const QByteArray& table) {
@@ -93,6 +94,14 @@ bool WriteTables(const Options& options, const BatchResult& result) {
     };
     write(options.stats, StatsTable(result.analyses));
     write(options.branches, BranchTable(result.analyses));
+    if (!options.lines.isEmpty()) {
+        try {
+            WriteLinesFile(options.lines, result.lines);
+        } catch (const Exception& e) {
+            std::fprintf(messages, "skeletonize: %s\n", e.what());
+            written = false;
+        }
+    }
     return written;
 }
 
@@ -100,7 +109,7 @@ bool WriteTables(const Options& options, const BatchResult& result) {
 // before any picture is read. A result's folder that cannot take it fails
 // only its own picture.
 void PrepareDestinations(const Options& options, std::vector<Job>& jobs) {
-    for (const QString& table : {options.stats, options.branches})
+    for (const QString& table : {options.stats, options.branches, options.lines})
         if (!table.isEmpty())
             PrepareDestination(table);
     for (Job& job : jobs) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<OptionRow, 16> Rows = {{
+constexpr std::array<OptionRow, 18> Rows = {{
     {"output", "o", nullptr, "path",
      "Folder for the results, each named after its picture. For one picture, the result's file "
      "name instead, unless it names a folder or ends with '/'; '-' writes it to standard output."},
@@ -31,6 +31,13 @@ constexpr std::array<OptionRow, 16> Rows = {{
     {"branches", nullptr, "branches", "file.csv",
      "Write a CSV table with a row per branch and isolated loop: its picture, piece, the kinds "
      "and places of its two ends, and its length; '-' for standard output."},
+    {"lines", nullptr, nullptr, "file",
+     "Write the skeletons' branches as lines and their end points and junctions as points: "
+     "GeoJSON (.geojson) or GeoPackage (.gpkg), on the map where a picture is georeferenced, "
+     "for every picture; SVG (.svg) or GraphML (.graphml) for one."},
+    {"simplify", nullptr, nullptr, "TOL",
+     "Simplify the lines of --lines so that no cell lies farther than TOL pixels from them "
+     "(default: 0, every cell)."},
     {"prune", nullptr, "prune", "L",
      "Remove spurs shorter than L pixels before drawing and measuring."},
     {"keep-pieces", nullptr, "keep_pieces", nullptr,

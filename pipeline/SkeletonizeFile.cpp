@@ -169,7 +169,7 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         result.warnings << NoShapeWarning(page, options);
     result.pixels += qint64(shapes.grid.width()) * shapes.grid.height();
     skel::BinaryGrid& grid = shapes.grid;
-    const bool analyzing = options.measure || options.prune > 0;
+    const bool analyzing = options.measure || options.prune > 0 || options.traceLines;
     // The pieces are looked for only where someone keeps or counts them.
     const std::optional<skel::BinaryGrid> before =
         options.keepPieces || analyzing ? std::optional(grid) : std::nullopt;
@@ -186,6 +186,9 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
                 SummarizeGraph(PictureName(input, page), analysis.graph, options.listBranches));
             result.analyses.back().erasedPieces = erased;
         }
+        if (options.traceLines)
+            result.lines.push_back(TraceLines(PictureName(input, page), input, grid.width(),
+                                              grid.height(), analysis.graph, options.simplify));
         if (options.prune > 0)
             grid = std::move(analysis.minimal);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisTables.h"
+#include "LineFiles.h"
 #include "ResultClaims.h"
 #include "ResultStyle.h"
 #include "ShapeSelection.h"
@@ -27,6 +28,9 @@ struct SkeletonizeOptions {
     // Measure each page's skeleton (--stats), with a row per branch (--branches).
     bool measure = false;
     bool listBranches = false;
+    // Trace each page's skeleton as lines (--lines), simplified to this many pixels if above 0.
+    bool traceLines = false;
+    double simplify = 0;
     // Threads for one picture; 0: every core, shared among the pictures running at once
     // (PictureThreads).
     int threads = 0;
@@ -42,6 +46,8 @@ struct SkeletonizeResult {
     QStringList warnings;
     // One per page when measuring.
     std::vector<PictureAnalysis> analyses;
+    // One per page when tracing lines.
+    std::vector<PictureLines> lines;
 };
 
 // The threads one picture gets while `picturesAtOnce` run side by side.

@@ -97,7 +97,7 @@ struct VectorFile::Gdal {
             AddField(nodes, "kind", OFTString);
             AddField(nodes, "component", OFTInteger64);
         }
-        AddField(nodes, "id", OFTInteger64);
+        AddField(nodes, "node", OFTInteger64);
         AddField(nodes, "degree", OFTInteger);
     }
 };
@@ -185,7 +185,7 @@ void VectorFile::AddPicture(const QString& picture, const Georeference& georefer
     for (const VectorNode& node : nodes) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(g.nodes));
         common(feature, node.kind, node.component);
-        OGR_F_SetFieldInteger64(feature, OGR_F_GetFieldIndex(feature, "id"), node.id);
+        OGR_F_SetFieldInteger64(feature, OGR_F_GetFieldIndex(feature, "node"), node.id);
         OGR_F_SetFieldInteger(feature, OGR_F_GetFieldIndex(feature, "degree"), node.degree);
         OGRGeometryH geometry = OGR_G_CreateGeometry(wkbPoint);
         const auto [x, y] = georeference.Map(node.point[0], node.point[1]);

@@ -222,12 +222,12 @@ py::dict Lines(const py::array& skeleton, double tolerance,
         for (std::size_t id = 0; id < graph.nodes.size(); ++id) {
             nodeXy.insert(nodeXy.end(), {lines.nodePoints[id].x, lines.nodePoints[id].y});
             nodeKind.push_back(graph.nodes[id].kind == skel::NodeKind::EndPoint ? 0 : 1);
-            nodeComponent.push_back(graph.nodes[id].component);
+            nodeComponent.push_back(std::int64_t(graph.nodes[id].component) + 1);
         }
         const auto add = [&](const skel::SkeletonPath& path, bool cycle) {
             from.push_back(cycle ? -1 : std::int64_t(path.from));
             to.push_back(cycle ? -1 : std::int64_t(path.to));
-            lineComponent.push_back(path.component);
+            lineComponent.push_back(std::int64_t(path.component) + 1);
             double scaled = path.length;
             if (spacing) {
                 scaled = 0;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -293,6 +294,91 @@ TEST_F(AnalysisCli, MistakesAreReported) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Cannot create folder " + picture)) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("out.bmp")));
+}
+
+} // namespace
+
+namespace {
+
+// ogrinfo's listing of a file's features: what a GIS reads.
+QString OgrInfo(const QString& path) {
+    QProcess ogrinfo;
+    ogrinfo.start(QStringLiteral("ogrinfo"), {"-ro", "-al", path});
+    ogrinfo.waitForFinished(-1);
+    return QString::fromUtf8(ogrinfo.readAllStandardOutput());
+}
+
+TEST_F(AnalysisCli, LinesAreTheBranchesOfTheTablesAndLandOnTheMap) {
+    const std::vector<Fixture> fixtures = Fixtures();
+    const Fixture& plus = fixtures[1];
+    const QString picture = Path("plus.png");
+    ASSERT_TRUE(plus.picture.save(picture));
+    // A world file: 2 m a pixel, the top-left pixel's centre at (500001, 6099999).
+    QFile world(Path("plus.pgw"));
+    ASSERT_TRUE(world.open(QIODevice::WriteOnly));
+    world.write("2\n0\n0\n-2\n500001\n6099999\n");
+    world.close();
+    ASSERT_EQ(Skeletonize({picture, "-o", Path("out.png"), "--branches", Path("b.csv"), "--lines",
+                           Path("plus.geojson")})
+                  .exitCode,
+              0);
+    const QList<QStringList> branches = ReadTable(Path("b.csv"));
+    const QString info = OgrInfo(Path("plus.geojson"));
+    EXPECT_EQ(info.count("LINESTRING"), branches.size() - 1);
+    EXPECT_EQ(info.count("POINT"), 5) << "4 end points and a junction";
+    // Each branch's length, as the table rounds it.
+    QStringList lengths, tableLengths;
+    static const QRegularExpression length(QStringLiteral("length \\(Real\\) = ([0-9.]+)"));
+    for (const QRegularExpressionMatch& found : length.globalMatch(info))
+        lengths << QString::number(found.captured(1).toDouble(), 'f', 3);
+    for (const QStringList& row : branches.mid(1)) {
+        tableLengths << row[9];
+        // Its end point, placed on the map.
+        const int end = row[3] == QLatin1String("end") ? 4 : 7;
+        const double x = 500000 + 2 * (row[end].toDouble() + 0.5);
+        const double y = 6100000 - 2 * (row[end + 1].toDouble() + 0.5);
+        EXPECT_TRUE(
+            info.contains(QStringLiteral("POINT (%1 %2)").arg(x, 0, 'f', 0).arg(y, 0, 'f', 0)))
+            << x << " " << y;
+    }
+    lengths.sort();
+    tableLengths.sort();
+    EXPECT_EQ(lengths, tableLengths);
+
+    ASSERT_EQ(Skeletonize(
+                  {picture, "-o", Path("out.png"), "--lines", Path("plus.svg"), "--simplify", "1"})
+                  .exitCode,
+              0);
+    QFile svg(Path("plus.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    EXPECT_EQ(drawing.count("<polyline"), branches.size() - 1);
+    EXPECT_TRUE(drawing.contains("viewBox=\"0 0 160 160\""));
+}
+
+TEST_F(AnalysisCli, LinesFilesThatCannotBeAreRefused) {
+    const QString picture = Path("plus.png");
+    ASSERT_TRUE(Fixtures()[1].picture.save(picture));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+    } rows[] = {
+        {{"--lines", Path("lines.kml")}, 2, "lines are written as GeoJSON (.geojson)"},
+        {{"--simplify", "2"}, 2, "--simplify simplifies the lines of --lines"},
+        {{"--lines", Path("l.svg"), "--simplify", "-1"}, 2, "invalid tolerance '-1'"},
+        {{"--lines", Path("lines.svg"), picture},
+         1,
+         "an SVG or GraphML lines file holds one picture's lines, and 2 pictures were"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.says);
+        const Outcome refused =
+            Skeletonize(QStringList{picture, "-o", Path("out")} + row.arguments);
+        EXPECT_EQ(refused.exitCode, row.exitCode);
+        EXPECT_TRUE(refused.err.contains(row.says)) << refused.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("lines.svg")));
 }
 
 } // namespace

@@ -25,6 +25,8 @@ def test_the_graph_agrees_with_the_figures():
         assert kinds.count("junction") == figures["junctions"]
         assert kinds.count("loop") == figures["isolated_loops"]
         assert G.number_of_edges() == figures["branches"] + figures["isolated_loops"]
+        assert sorted(line.component for line in skeletonizer.lines(skeleton)) == sorted(
+            branches.component)
         lengths = sorted(length for _, _, length in G.edges(data="length"))
         assert lengths == pytest.approx(sorted(branches.length), abs=1e-12)
         # Loops independent of each other: edges - nodes + pieces.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "SkeletonGraph.h"
+#include "vector/VectorFile.h"
+
+#include <QString>
+#include <vector>
+
+// One page's skeleton as lines, for a lines file (--lines).
+struct PictureLines {
+    QString picture; // as the tables name it
+    QString source;  // the picture's file, whose georeference places the lines on a map
+    int width = 0;
+    int height = 0;
+    std::vector<VectorLine> lines;
+    std::vector<VectorNode> nodes;
+};
+
+// The branches and loops of `graph` as lines through their cells' centres, simplified to
+// `simplify` pixels if above 0, and its nodes with their degrees.
+PictureLines TraceLines(const QString& picture, const QString& source, int width, int height,
+                        const skel::SkeletonGraph& graph, double simplify);
+
+// Throws a usage Exception unless `path` names a lines file by its extension: .geojson,
+// .gpkg, .svg or .graphml.
+void CheckLinesFileName(const QString& path);
+
+// Writes every picture's lines to `path` in the format its extension names, replacing it only
+// once complete. GeoJSON and GeoPackage take any number of pictures, placed on the map where
+// a picture is georeferenced; an SVG drawing or a GraphML graph holds one. Programs load it
+// from a module of its own (GDAL is large); throws Exception.
+void WriteLinesFile(const QString& path, const std::vector<PictureLines>& pictures);
