@@ -114,7 +114,6 @@ public:
         traceBranches();
         traceCycles();
         numberComponents();
-        countBranchEnds();
         joinNodesWithTwoEnds();
         return finish();
     }
@@ -203,45 +202,55 @@ private:
 
     // A node from its first cell in reading order: an end point alone, or a junction grown
     // breadth first over the touching junction cells not yet claimed, its listed cells being the
-    // queue. The kind is known once its branches are counted.
-    void addNode(Pixel start, bool junction, BitGrid& unclaimed) {
-        const auto id = static_cast<std::uint32_t>(graph_.nodes.size());
+    // queue. Returns how many branch ends meet it: one per neighbour outside it, so a loop counts
+    // twice.
+    std::uint32_t addNode(Pixel start, bool junction, BitGrid& unclaimed) {
+        const auto id = static_cast<std::uint32_t>(endCount_.size());
         const std::size_t first = graph_.nodePixels.size();
         claim(start, id);
-        if (junction) {
-            WordOf(unclaimed, start) &= ~BitOf(start);
-            for (std::size_t next = first; next < graph_.nodePixels.size(); ++next) {
-                const Pixel cell = graph_.nodePixels[next];
-                for (unsigned around = RingOf(unclaimed, cell); around != 0; around &= around - 1) {
-                    const Pixel neighbour = Step(cell, std::countr_zero(around));
-                    WordOf(unclaimed, neighbour) &= ~BitOf(neighbour);
-                    claim(neighbour, id);
-                }
+        if (!junction)
+            return 1;
+        WordOf(unclaimed, start) &= ~BitOf(start);
+        std::uint32_t ends = 0;
+        for (std::size_t next = first; next < graph_.nodePixels.size(); ++next) {
+            const Pixel cell = graph_.nodePixels[next];
+            ends += static_cast<std::uint32_t>(
+                CountInRing(RingOf(grid_, cell) & ~RingOf(junctions_, cell)));
+            for (unsigned around = RingOf(unclaimed, cell); around != 0; around &= around - 1) {
+                const Pixel neighbour = Step(cell, std::countr_zero(around));
+                WordOf(unclaimed, neighbour) &= ~BitOf(neighbour);
+                claim(neighbour, id);
             }
         }
-        graph_.nodes.push_back({NodeKind::Junction, 0, first, graph_.nodePixels.size() - first});
+        return ends;
     }
 
     // End points, and junctions grown over every touching cell with three or more neighbours,
-    // numbered in the reading order of their first cell.
+    // numbered in the reading order of their first cell. Only their cells could be counted
+    // beforehand, so the nodes are listed at their size once all are found.
     void findNodes() {
         BitGrid unclaimed = junctions_;
         nodeOf_.resize(nodeCellCount_);
         graph_.nodePixels.reserve(nodeCellCount_);
+        std::vector<std::uint32_t> starts; // into the node pixels
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 const Word ends = endPoints_.words()[i];
                 for (Word left = ends | unclaimed.words()[i]; left != 0;) {
                     const int bit = std::countr_zero(left);
-                    addNode({w * BitGrid::kBitsPerWord + bit, y}, ((ends >> bit) & 1u) == 0,
-                            unclaimed);
+                    starts.push_back(static_cast<std::uint32_t>(graph_.nodePixels.size()));
+                    endCount_.push_back(addNode({w * BitGrid::kBitsPerWord + bit, y},
+                                                ((ends >> bit) & 1u) == 0, unclaimed));
                     // A junction may have claimed cells further along the word.
                     left = (ends | unclaimed.words()[i]) & ~((Word{2} << bit) - 1);
                 }
             }
-        // Their number was not known beforehand; the much larger branches come next.
-        graph_.nodes.shrink_to_fit();
+        starts.push_back(nodeCellCount_);
+        graph_.nodes.reserve(endCount_.size());
+        for (std::size_t id = 0; id < endCount_.size(); ++id)
+            graph_.nodes.push_back(
+                {NodeKind::Junction, 0, starts[id], starts[id + 1] - starts[id]});
     }
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
@@ -290,8 +299,14 @@ private:
     void traceBranches() {
         const std::size_t branches = countBranches();
         graph_.branches.reserve(branches);
-        // Every cell inside a line ends up once in a branch or in a cycle.
-        graph_.pathPixels.reserve(lineCells_ + 2 * branches);
+        // Every cell inside a line ends up once in a branch or in a cycle; the branches joined
+        // through a node with two ends gain at most its cells, as room that is never touched
+        // unless they do.
+        std::size_t joinable = 0;
+        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
+            if (endCount_[id] == 2)
+                joinable += graph_.nodes[id].pixelCount;
+        graph_.pathPixels.reserve(lineCells_ + 2 * branches + joinable);
         for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id) {
             const SkeletonNode& node = graph_.nodes[id];
             const bool junction = IsSet(junctions_, graph_.nodePixels[node.firstPixel]);
@@ -301,8 +316,8 @@ private:
         tracedBranches_ = graph_.branches.size();
         tracedBranchPixels_ = graph_.pathPixels.size();
         // Only where branches arrive was the node of a cell looked up.
-        nodeOf_ = {};
-        nodeCellsBefore_ = {};
+        std::vector<std::uint32_t>().swap(nodeOf_);
+        std::vector<std::uint32_t>().swap(nodeCellsBefore_);
     }
 
     // Cells inside lines that no branch went through run round without a node.
@@ -389,14 +404,6 @@ private:
         for (std::uint32_t id = 0; id < nodes.size(); ++id)
             nodes[id].component = nodes[find(id)].component;
         graph_.components = static_cast<std::uint32_t>(pieces.size());
-    }
-
-    void countBranchEnds() {
-        endCount_.assign(graph_.nodes.size(), 0);
-        for (const SkeletonPath& branch : graph_.branches) {
-            ++endCount_[branch.from];
-            ++endCount_[branch.to];
-        }
     }
 
     TwoEnds* twoEndsOf(std::uint32_t node) {
@@ -549,8 +556,8 @@ private:
     }
 
     // Packs the branches joins left, then those they made, then the cycles, with their pixels in
-    // that order. The traced branches only move down; the cycles traced after them are copied
-    // out first, as joined branches take their place.
+    // that order, into the room traceBranches left. The traced branches only move down; the
+    // cycles traced after them are copied out first, as joined branches take their place.
     void packPaths() {
         std::vector<Pixel>& pixels = graph_.pathPixels;
         const auto traced = static_cast<std::ptrdiff_t>(tracedBranchPixels_);
@@ -570,13 +577,6 @@ private:
         }
         graph_.branches.resize(kept);
         pixels.resize(size);
-        std::size_t total = size;
-        for (std::size_t i = 0; i < joined_.size(); ++i)
-            if (!replaced_[tracedBranches_ + i])
-                total += joined_[i].pixelCount;
-        for (const SkeletonPath& cycle : graph_.cycles)
-            total += cycle.pixelCount;
-        pixels.reserve(total);
         const auto move = [&](SkeletonPath& path, const std::vector<Pixel>& from,
                               std::size_t offset) {
             const auto first = from.begin() + static_cast<std::ptrdiff_t>(path.firstPixel - offset);
