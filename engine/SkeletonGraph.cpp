@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -106,7 +107,7 @@ class GraphBuilder {
 public:
     explicit GraphBuilder(const BitGrid& grid)
         : grid_(grid), junctions_(grid.width(), grid.height()),
-          endPoints_(grid.width(), grid.height()), traced_(grid.width(), grid.height()) {}
+          endPoints_(grid.width(), grid.height()), visited_(grid.width(), grid.height()) {}
 
     SkeletonGraph build() {
         classifyCells();
@@ -148,19 +149,23 @@ private:
     // junction cells into grids of their own, with how many of them come before each word;
     // cells inside lines are counted and lone dots listed.
     void classifyCells() {
-        nodeCellsBefore_.resize(static_cast<std::size_t>(grid_.height()) *
-                                static_cast<std::size_t>(grid_.wordsPerRow()));
+        // Written only where there are node cells, the only words looked up, so that the pages
+        // of a sparse skeleton's empty words are never touched.
+        nodeCellsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
+            static_cast<std::size_t>(grid_.height()) *
+            static_cast<std::size_t>(grid_.wordsPerRow()));
         std::uint64_t nodeCells = 0;
         std::size_t word = 0;
         for (int y = 0; y < grid_.height(); ++y) {
             for (int w = 0; w < grid_.wordsPerRow(); ++w, ++word) {
-                nodeCellsBefore_[word] = static_cast<std::uint32_t>(nodeCells);
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
                 const Degrees degrees = DegreesAt(grid_, i);
                 junctions_.words()[i] = degrees.more;
                 endPoints_.words()[i] = degrees.one;
+                if ((degrees.one | degrees.more) != 0)
+                    nodeCellsBefore_[word] = static_cast<std::uint32_t>(nodeCells);
                 nodeCells += static_cast<std::uint64_t>(CountCells(degrees.one | degrees.more));
                 lineCells_ += static_cast<std::size_t>(CountCells(degrees.two));
                 for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
@@ -201,24 +206,25 @@ private:
     }
 
     // A node from its first cell in reading order: an end point alone, or a junction grown
-    // breadth first over the touching junction cells not yet claimed, its listed cells being the
+    // breadth first over the touching junction cells not yet visited, its listed cells being the
     // queue. Returns how many branch ends meet it: one per neighbour outside it, so a loop counts
     // twice.
-    std::uint32_t addNode(Pixel start, bool junction, BitGrid& unclaimed) {
+    std::uint32_t addNode(Pixel start, bool junction) {
         const auto id = static_cast<std::uint32_t>(endCount_.size());
         const std::size_t first = graph_.nodePixels.size();
         claim(start, id);
         if (!junction)
             return 1;
-        WordOf(unclaimed, start) &= ~BitOf(start);
+        WordOf(visited_, start) |= BitOf(start);
         std::uint32_t ends = 0;
         for (std::size_t next = first; next < graph_.nodePixels.size(); ++next) {
             const Pixel cell = graph_.nodePixels[next];
-            ends += static_cast<std::uint32_t>(
-                CountInRing(RingOf(grid_, cell) & ~RingOf(junctions_, cell)));
-            for (unsigned around = RingOf(unclaimed, cell); around != 0; around &= around - 1) {
+            const unsigned junctions = RingOf(junctions_, cell);
+            ends += static_cast<std::uint32_t>(CountInRing(RingOf(grid_, cell) & ~junctions));
+            for (unsigned around = junctions & ~RingOf(visited_, cell); around != 0;
+                 around &= around - 1) {
                 const Pixel neighbour = Step(cell, std::countr_zero(around));
-                WordOf(unclaimed, neighbour) &= ~BitOf(neighbour);
+                WordOf(visited_, neighbour) |= BitOf(neighbour);
                 claim(neighbour, id);
             }
         }
@@ -229,21 +235,24 @@ private:
     // numbered in the reading order of their first cell. Only their cells could be counted
     // beforehand, so the nodes are listed at their size once all are found.
     void findNodes() {
-        BitGrid unclaimed = junctions_;
-        nodeOf_.resize(nodeCellCount_);
+        nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(nodeCellCount_);
         graph_.nodePixels.reserve(nodeCellCount_);
         std::vector<std::uint32_t> starts; // into the node pixels
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
+                if (grid_.words()[i] == 0)
+                    continue;
                 const Word ends = endPoints_.words()[i];
-                for (Word left = ends | unclaimed.words()[i]; left != 0;) {
+                const Word& junctions = junctions_.words()[i];
+                const Word& visited = visited_.words()[i];
+                for (Word left = ends | (junctions & ~visited); left != 0;) {
                     const int bit = std::countr_zero(left);
                     starts.push_back(static_cast<std::uint32_t>(graph_.nodePixels.size()));
-                    endCount_.push_back(addNode({w * BitGrid::kBitsPerWord + bit, y},
-                                                ((ends >> bit) & 1u) == 0, unclaimed));
+                    endCount_.push_back(
+                        addNode({w * BitGrid::kBitsPerWord + bit, y}, ((ends >> bit) & 1u) == 0));
                     // A junction may have claimed cells further along the word.
-                    left = (ends | unclaimed.words()[i]) & ~((Word{2} << bit) - 1);
+                    left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
                 }
             }
         starts.push_back(nodeCellCount_);
@@ -255,14 +264,14 @@ private:
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
     // node or back to start, and returns where. Appends each cell but that last one to the
-    // pixels and marks it traced.
+    // pixels and marks it visited.
     Pixel follow(Pixel start, Pixel first, int direction, double& length) {
         Pixel cell = first;
         length += StepLength(direction);
         for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && !(cell == start);
              around = RingOf(grid_, cell)) {
             graph_.pathPixels.push_back(cell);
-            WordOf(traced_, cell) |= BitOf(cell);
+            WordOf(visited_, cell) |= BitOf(cell);
             // Onwards is the neighbour that is not the one we came from.
             const unsigned back = 1u << ((direction + 4) % 8);
             direction = std::countr_zero(around & ~back);
@@ -283,7 +292,7 @@ private:
             const Pixel next = Step(cell, direction);
             // A line already followed from its other end arrived here; two touching nodes are
             // joined by a branch without inner cells, found from both sides, kept once.
-            if (isNodeCell(next) ? PlaceOf(next) < PlaceOf(cell) : IsSet(traced_, next))
+            if (isNodeCell(next) ? PlaceOf(next) < PlaceOf(cell) : IsSet(visited_, next))
                 continue;
             SkeletonPath branch{0, id};
             branch.firstPixel = graph_.pathPixels.size();
@@ -316,8 +325,8 @@ private:
         tracedBranches_ = graph_.branches.size();
         tracedBranchPixels_ = graph_.pathPixels.size();
         // Only where branches arrive was the node of a cell looked up.
-        std::vector<std::uint32_t>().swap(nodeOf_);
-        std::vector<std::uint32_t>().swap(nodeCellsBefore_);
+        nodeOf_.reset();
+        nodeCellsBefore_.reset();
     }
 
     // Cells inside lines that no branch went through run round without a node.
@@ -329,16 +338,16 @@ private:
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
-                for (Word bits = DegreesAt(grid_, i).two & ~traced_.words()[i]; bits != 0;
+                for (Word bits = DegreesAt(grid_, i).two & ~visited_.words()[i]; bits != 0;
                      bits &= bits - 1) {
                     const int bit = std::countr_zero(bits);
-                    if ((traced_.words()[i] >> bit) & 1u)
+                    if ((visited_.words()[i] >> bit) & 1u)
                         continue;
                     const Pixel start{w * BitGrid::kBitsPerWord + bit, y};
                     SkeletonPath cycle{0};
                     cycle.firstPixel = graph_.pathPixels.size();
                     graph_.pathPixels.push_back(start);
-                    WordOf(traced_, start) |= BitOf(start);
+                    WordOf(visited_, start) |= BitOf(start);
                     const int direction = std::countr_zero(RingOf(grid_, start));
                     follow(start, Step(start, direction), direction, cycle.length);
                     cycle.pixelCount = graph_.pathPixels.size() - cycle.firstPixel;
@@ -611,11 +620,12 @@ private:
     const BitGrid& grid_;
     BitGrid junctions_; // cells with three or more neighbours
     BitGrid endPoints_; // cells with one
-    BitGrid traced_;    // cells inside lines already in a branch or cycle
+    // Junction cells already in a node, and cells inside lines already in a branch or cycle.
+    BitGrid visited_;
     // Per word of the grid, how many end point and junction cells come before it in reading
     // order; and per such cell, its node, while branches are traced.
-    std::vector<std::uint32_t> nodeCellsBefore_;
-    std::vector<std::uint32_t> nodeOf_;
+    std::unique_ptr<std::uint32_t[]> nodeCellsBefore_;
+    std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
     std::size_t lineCells_ = 0; // cells with two neighbours
     std::vector<Pixel> dots_;
