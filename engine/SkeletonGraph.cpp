@@ -99,18 +99,27 @@ std::size_t CountAround(Word cells, const NeighbourWords& n) {
                                     CountCells(cells & n.north) + CountCells(cells & n.northWest));
 }
 
-// Lines are followed through the grid alone and node cells are told apart by two bit grids, so
+// The neighbours of each cell of a word in a, but not in b.
+NeighbourWords Without(const NeighbourWords& a, const NeighbourWords& b) {
+    return {a.west & ~b.west,           a.southWest & ~b.southWest, a.south & ~b.south,
+            a.southEast & ~b.southEast, a.east & ~b.east,           a.northEast & ~b.northEast,
+            a.north & ~b.north,         a.northWest & ~b.northWest};
+}
+
+// Lines are followed through the grid alone and node cells are told apart by bit grids, so
 // beyond the graph itself the builder holds a few bits per cell of the picture and, while it
-// traces branches, a node number per node cell. Branches and pixels are allocated once, at the
-// size counted from the cells beforehand, so that no large list grows to twice what it holds.
+// traces branches, a node number per port, the node cells where branches end. Branches and
+// pixels are allocated once, at the size counted from the cells beforehand, so that no large
+// list grows to twice what it holds.
 class GraphBuilder {
 public:
     explicit GraphBuilder(const BitGrid& grid)
-        : grid_(grid), junctions_(grid.width(), grid.height()),
-          endPoints_(grid.width(), grid.height()), visited_(grid.width(), grid.height()) {}
+        : grid_(grid), junctions_(grid.width(), grid.height()), ports_(grid.width(), grid.height()),
+          visited_(grid.width(), grid.height()) {}
 
     SkeletonGraph build() {
         classifyCells();
+        findPorts();
         findNodes();
         traceBranches();
         traceCycles();
@@ -131,51 +140,76 @@ private:
         std::size_t from; // into the way
     };
 
+    // End points are the ports outside junctions.
+    Word endPointsAt(std::size_t i) const { return ports_.words()[i] & ~junctions_.words()[i]; }
+
     bool isNodeCell(Pixel cell) const {
-        return ((WordOf(junctions_, cell) | WordOf(endPoints_, cell)) & BitOf(cell)) != 0;
+        return ((WordOf(junctions_, cell) | WordOf(ports_, cell)) & BitOf(cell)) != 0;
     }
 
-    // The number of a node cell among all of them in reading order.
-    std::uint32_t nodeCellNumber(Pixel cell) const {
-        const Word nodeCells = WordOf(junctions_, cell) | WordOf(endPoints_, cell);
+    // The number of a port among all of them in reading order.
+    std::uint32_t portNumber(Pixel cell) const {
         const std::size_t word =
             static_cast<std::size_t>(cell.y) * static_cast<std::size_t>(grid_.wordsPerRow()) +
             static_cast<std::size_t>(cell.x / BitGrid::kBitsPerWord);
-        return nodeCellsBefore_[word] +
-               static_cast<std::uint32_t>(CountCells(nodeCells & (BitOf(cell) - 1)));
+        return portsBefore_[word] +
+               static_cast<std::uint32_t>(CountCells(WordOf(ports_, cell) & (BitOf(cell) - 1)));
     }
 
-    // Sorts the cells by their count of neighbours, whole words at once: end points and
-    // junction cells into grids of their own, with how many of them come before each word;
-    // cells inside lines are counted and lone dots listed.
+    // Sorts the cells by their count of neighbours, whole words at once: junction cells and end
+    // points into grids of their own, only where there are any, so that the pages of a sparse
+    // skeleton's empty parts are never touched; cells inside lines are counted and lone dots
+    // listed.
     void classifyCells() {
-        // Written only where there are node cells, the only words looked up, so that the pages
-        // of a sparse skeleton's empty words are never touched.
-        nodeCellsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
-            static_cast<std::size_t>(grid_.height()) *
-            static_cast<std::size_t>(grid_.wordsPerRow()));
         std::uint64_t nodeCells = 0;
-        std::size_t word = 0;
         for (int y = 0; y < grid_.height(); ++y) {
-            for (int w = 0; w < grid_.wordsPerRow(); ++w, ++word) {
+            for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
                 const Degrees degrees = DegreesAt(grid_, i);
-                junctions_.words()[i] = degrees.more;
-                endPoints_.words()[i] = degrees.one;
-                if ((degrees.one | degrees.more) != 0)
-                    nodeCellsBefore_[word] = static_cast<std::uint32_t>(nodeCells);
+                if (degrees.more != 0)
+                    junctions_.words()[i] = degrees.more;
+                if (degrees.one != 0)
+                    ports_.words()[i] = degrees.one;
                 nodeCells += static_cast<std::uint64_t>(CountCells(degrees.one | degrees.more));
                 lineCells_ += static_cast<std::size_t>(CountCells(degrees.two));
                 for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
                     dots_.push_back({w * BitGrid::kBitsPerWord + std::countr_zero(bits), y});
             }
-            // Node cells and nodes are numbered in 32 bits.
+            // Node cells are counted in 32 bits, and so are nodes and ports.
             if (nodeCells >= kNone)
                 throw std::length_error("too many skeleton cells to analyse");
         }
         nodeCellCount_ = static_cast<std::uint32_t>(nodeCells);
+    }
+
+    // Adds to the end points the junction cells next to a cell outside junctions, the only
+    // cells of a junction a branch can end at, and counts them per word. Inside a dense tangle
+    // most junction cells touch only junction cells, so only ports are numbered. Rows above
+    // hold ports already, and the end points among them are still the ports outside junctions.
+    void findPorts() {
+        // Written only where there are ports, the only words looked up.
+        portsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
+            static_cast<std::size_t>(grid_.height()) *
+            static_cast<std::size_t>(grid_.wordsPerRow()));
+        std::uint32_t ports = 0;
+        std::size_t word = 0;
+        for (int y = 0; y < grid_.height(); ++y)
+            for (int w = 0; w < grid_.wordsPerRow(); ++w, ++word) {
+                const std::size_t i = grid_.wordIndex(y, w);
+                const Word junctions = junctions_.words()[i];
+                Word portWord = endPointsAt(i);
+                if (junctions != 0)
+                    portWord |= junctions & AnyAround(Without(NeighbourWordsAt(grid_, i),
+                                                              NeighbourWordsAt(junctions_, i)));
+                if (portWord == 0)
+                    continue;
+                ports_.words()[i] = portWord;
+                portsBefore_[word] = ports;
+                ports += static_cast<std::uint32_t>(CountCells(portWord));
+            }
+        portCount_ = ports;
     }
 
     // The branches traceBranches finds, counted from the cells alone: a line of cells with two
@@ -189,10 +223,11 @@ private:
                 if (grid_.words()[i] == 0)
                     continue;
                 const NeighbourWords junctions = NeighbourWordsAt(junctions_, i);
-                const NeighbourWords ends = NeighbourWordsAt(endPoints_, i);
+                const NeighbourWords ends =
+                    Without(NeighbourWordsAt(ports_, i), NeighbourWordsAt(junctions_, i));
                 const Word lines = DegreesAt(grid_, i).two;
                 lineEnds += CountAround(lines, junctions) + CountAround(lines, ends);
-                const Word self = endPoints_.words()[i];
+                const Word self = endPointsAt(i);
                 endsTouchingNodes += static_cast<std::size_t>(
                     CountCells(self & (AnyAround(junctions) | AnyAround(ends))));
                 endsTouchingEnds += static_cast<std::size_t>(CountCells(self & AnyAround(ends)));
@@ -201,7 +236,8 @@ private:
     }
 
     void claim(Pixel cell, std::uint32_t node) {
-        nodeOf_[nodeCellNumber(cell)] = node;
+        if (IsSet(ports_, cell))
+            nodeOf_[portNumber(cell)] = node;
         graph_.nodePixels.push_back(cell);
     }
 
@@ -220,7 +256,8 @@ private:
         for (std::size_t next = first; next < graph_.nodePixels.size(); ++next) {
             const Pixel cell = graph_.nodePixels[next];
             const unsigned junctions = RingOf(junctions_, cell);
-            ends += static_cast<std::uint32_t>(CountInRing(RingOf(grid_, cell) & ~junctions));
+            if (IsSet(ports_, cell))
+                ends += static_cast<std::uint32_t>(CountInRing(RingOf(grid_, cell) & ~junctions));
             for (unsigned around = junctions & ~RingOf(visited_, cell); around != 0;
                  around &= around - 1) {
                 const Pixel neighbour = Step(cell, std::countr_zero(around));
@@ -235,7 +272,7 @@ private:
     // numbered in the reading order of their first cell. Only their cells could be counted
     // beforehand, so the nodes are listed at their size once all are found.
     void findNodes() {
-        nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(nodeCellCount_);
+        nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(portCount_);
         graph_.nodePixels.reserve(nodeCellCount_);
         std::vector<std::uint32_t> starts; // into the node pixels
         for (int y = 0; y < grid_.height(); ++y)
@@ -243,7 +280,7 @@ private:
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
-                const Word ends = endPoints_.words()[i];
+                const Word ends = endPointsAt(i);
                 const Word& junctions = junctions_.words()[i];
                 const Word& visited = visited_.words()[i];
                 for (Word left = ends | (junctions & ~visited); left != 0;) {
@@ -281,7 +318,7 @@ private:
         return cell;
     }
 
-    // The branches leaving a cell of node id that were not found from their other end.
+    // The branches leaving a port of node id that were not found from their other end.
     void traceFrom(std::uint32_t id, Pixel cell, bool junction) {
         unsigned around = RingOf(grid_, cell);
         // Touching junction cells are one node.
@@ -299,7 +336,7 @@ private:
             graph_.pathPixels.push_back(cell);
             const Pixel last = follow(cell, next, direction, branch.length);
             graph_.pathPixels.push_back(last);
-            branch.to = nodeOf_[nodeCellNumber(last)];
+            branch.to = nodeOf_[portNumber(last)];
             branch.pixelCount = graph_.pathPixels.size() - branch.firstPixel;
             graph_.branches.push_back(branch);
         }
@@ -320,13 +357,14 @@ private:
             const SkeletonNode& node = graph_.nodes[id];
             const bool junction = IsSet(junctions_, graph_.nodePixels[node.firstPixel]);
             for (std::size_t i = node.firstPixel; i < node.firstPixel + node.pixelCount; ++i)
-                traceFrom(id, graph_.nodePixels[i], junction);
+                if (IsSet(ports_, graph_.nodePixels[i]))
+                    traceFrom(id, graph_.nodePixels[i], junction);
         }
         tracedBranches_ = graph_.branches.size();
         tracedBranchPixels_ = graph_.pathPixels.size();
         // Only where branches arrive was the node of a cell looked up.
         nodeOf_.reset();
-        nodeCellsBefore_.reset();
+        portsBefore_.reset();
     }
 
     // Cells inside lines that no branch went through run round without a node.
@@ -619,14 +657,15 @@ private:
 
     const BitGrid& grid_;
     BitGrid junctions_; // cells with three or more neighbours
-    BitGrid endPoints_; // cells with one
+    BitGrid ports_;     // end points, and junction cells next to a cell outside junctions
     // Junction cells already in a node, and cells inside lines already in a branch or cycle.
     BitGrid visited_;
-    // Per word of the grid, how many end point and junction cells come before it in reading
-    // order; and per such cell, its node, while branches are traced.
-    std::unique_ptr<std::uint32_t[]> nodeCellsBefore_;
+    // Per word of the grid, how many ports come before it in reading order; and per port, its
+    // node, while branches are traced.
+    std::unique_ptr<std::uint32_t[]> portsBefore_;
     std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
+    std::uint32_t portCount_ = 0;
     std::size_t lineCells_ = 0; // cells with two neighbours
     std::vector<Pixel> dots_;
     SkeletonGraph graph_;
