@@ -362,7 +362,7 @@ private:
         }
         tracedBranches_ = graph_.branches.size();
         tracedBranchPixels_ = graph_.pathPixels.size();
-        // Only where branches arrive was the node of a cell looked up.
+        // Only where branches arrive was the node of a port looked up.
         nodeOf_.reset();
         portsBefore_.reset();
     }

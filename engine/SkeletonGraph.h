@@ -54,6 +54,10 @@ struct SkeletonGraph {
 // The graph of a minimal skeleton (see MakeMinimal). A node that only two branches meet at is
 // no node: its branches become one. A piece without end points and junctions is one cycle if it
 // runs round, or else a dot (a single cell, say) that has no branch.
+// Takes time linear in the grid's words and the graph's cells. Beyond the graph it holds about
+// three and a half bits per cell of the grid, and 4 bytes per node cell that a branch can end
+// at; every list of the graph is allocated once, at its size. Throws std::length_error where the
+// end point and junction cells do not fit in 32 bits.
 SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal);
 
 // What is measured per picture.
