@@ -177,8 +177,9 @@ private:
                 for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
                     dots_.push_back({w * BitGrid::kBitsPerWord + std::countr_zero(bits), y});
             }
-            // Node cells are counted in 32 bits, and so are nodes and ports.
-            if (nodeCells >= kNone)
+            // Node cells and the pixels of a path are counted in 32 bits, and so are nodes and
+            // ports.
+            if (nodeCells + lineCells_ >= kNone)
                 throw std::length_error("too many skeleton cells to analyse");
         }
         nodeCellCount_ = static_cast<std::uint32_t>(nodeCells);
@@ -337,7 +338,8 @@ private:
             const Pixel last = follow(cell, next, direction, branch.length);
             graph_.pathPixels.push_back(last);
             branch.to = nodeOf_[portNumber(last)];
-            branch.pixelCount = graph_.pathPixels.size() - branch.firstPixel;
+            branch.pixelCount =
+                static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
             graph_.branches.push_back(branch);
         }
     }
@@ -388,7 +390,8 @@ private:
                     WordOf(visited_, start) |= BitOf(start);
                     const int direction = std::countr_zero(RingOf(grid_, start));
                     follow(start, Step(start, direction), direction, cycle.length);
-                    cycle.pixelCount = graph_.pathPixels.size() - cycle.firstPixel;
+                    cycle.pixelCount =
+                        static_cast<std::uint32_t>(graph_.pathPixels.size() - cycle.firstPixel);
                     graph_.cycles.push_back(cycle);
                 }
             }
@@ -548,7 +551,7 @@ private:
             SkeletonPath cycle{graph_.nodes[id].component};
             cycle.length = branchAt(a).length + length;
             cycle.firstPixel = append(pixels);
-            cycle.pixelCount = pixels.size();
+            cycle.pixelCount = static_cast<std::uint32_t>(pixels.size());
             graph_.cycles.push_back(cycle);
             return;
         }
@@ -570,9 +573,10 @@ private:
                 *std::find_if(other->branches.begin(), other->branches.end(),
                               [&](std::uint32_t branch) { return branch == a || branch == b; }) =
                     joined;
-        SkeletonPath path{0, from, to, length};
+        SkeletonPath path{0, from, to};
+        path.length = length;
         path.firstPixel = append(pixels);
-        path.pixelCount = pixels.size();
+        path.pixelCount = static_cast<std::uint32_t>(pixels.size());
         joined_.push_back(path);
         replaced_.push_back(false);
     }
@@ -582,7 +586,7 @@ private:
     std::vector<std::uint32_t> keepNodesWithEnds() {
         std::vector<SkeletonNode>& nodes = graph_.nodes;
         std::vector<std::uint32_t> number(nodes.size(), kNone);
-        std::size_t kept = 0, pixels = 0;
+        std::uint32_t kept = 0, pixels = 0;
         for (std::uint32_t id = 0; id < nodes.size(); ++id) {
             const SkeletonNode node = nodes[id];
             if (endCount_[id] == 0)
@@ -592,7 +596,7 @@ private:
             if (node.firstPixel != pixels)
                 std::copy(from, from + static_cast<std::ptrdiff_t>(node.pixelCount),
                           graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(pixels));
-            number[id] = static_cast<std::uint32_t>(kept);
+            number[id] = kept;
             nodes[kept++] = {endCount_[id] == 1 ? NodeKind::EndPoint : NodeKind::Junction,
                              node.component, pixels, node.pixelCount};
             pixels += node.pixelCount;
