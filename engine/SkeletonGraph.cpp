@@ -199,6 +199,8 @@ private:
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w, ++word) {
                 const std::size_t i = grid_.wordIndex(y, w);
+                if (grid_.words()[i] == 0)
+                    continue;
                 const Word junctions = junctions_.words()[i];
                 Word portWord = endPointsAt(i);
                 if (junctions != 0)
