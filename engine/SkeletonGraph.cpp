@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -58,293 +59,373 @@ std::uint64_t PlaceOf(Pixel cell) {
     return static_cast<std::uint64_t>(cell.y) << 32 | static_cast<std::uint32_t>(cell.x);
 }
 
-// A span of a shared vector of cells or pixels.
-struct Span {
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
+Pixel Step(Pixel cell, int direction) {
+    return {cell.x + kStepX[direction], cell.y + kStepY[direction]};
+}
 
-// Only end point and junction cells, a small part of a skeleton, are numbered and looked up;
-// lines are followed through the grid alone, so the memory the graph needs beyond its own
-// pixels follows its nodes.
+Word BitOf(Pixel cell) {
+    return Word{1} << (cell.x % BitGrid::kBitsPerWord);
+}
+
+Word& WordOf(BitGrid& grid, Pixel cell) {
+    return grid.row(cell.y)[cell.x / BitGrid::kBitsPerWord];
+}
+
+Word WordOf(const BitGrid& grid, Pixel cell) {
+    return grid.row(cell.y)[cell.x / BitGrid::kBitsPerWord];
+}
+
+bool IsSet(const BitGrid& grid, Pixel cell) {
+    return (WordOf(grid, cell) & BitOf(cell)) != 0;
+}
+
+unsigned RingOf(const BitGrid& grid, Pixel cell) {
+    return Neighbourhood(grid, cell.x, cell.y);
+}
+
+// The cells of a word with any neighbour among the cells the words around them hold.
+Word AnyAround(const NeighbourWords& n) {
+    return n.west | n.southWest | n.south | n.southEast | n.east | n.northEast | n.north |
+           n.northWest;
+}
+
+// How many neighbours the given cells of a word have among the cells the words around hold.
+std::size_t CountAround(Word cells, const NeighbourWords& n) {
+    if (cells == 0)
+        return 0;
+    return static_cast<std::size_t>(CountCells(cells & n.west) + CountCells(cells & n.southWest) +
+                                    CountCells(cells & n.south) + CountCells(cells & n.southEast) +
+                                    CountCells(cells & n.east) + CountCells(cells & n.northEast) +
+                                    CountCells(cells & n.north) + CountCells(cells & n.northWest));
+}
+
+// The neighbours of each cell of a word in a, but not in b.
+NeighbourWords Without(const NeighbourWords& a, const NeighbourWords& b) {
+    return {a.west & ~b.west,           a.southWest & ~b.southWest, a.south & ~b.south,
+            a.southEast & ~b.southEast, a.east & ~b.east,           a.northEast & ~b.northEast,
+            a.north & ~b.north,         a.northWest & ~b.northWest};
+}
+
+// Lines are followed through the grid alone and node cells are told apart by bit grids, so
+// beyond the graph itself the builder holds a few bits per cell of the picture and, while it
+// traces branches, a node number per port, the node cells where branches end. Branches and
+// pixels are allocated once, at the size counted from the cells beforehand, so that no large
+// list grows to twice what it holds.
 class GraphBuilder {
 public:
-    explicit GraphBuilder(const BitGrid& grid) : grid_(grid) {}
+    explicit GraphBuilder(const BitGrid& grid)
+        : grid_(grid), junctions_(grid.width(), grid.height()), ports_(grid.width(), grid.height()),
+          visited_(grid.width(), grid.height()) {}
 
     SkeletonGraph build() {
-        findNodeCells();
-        linkRows();
+        classifyCells();
+        findPorts();
         findNodes();
         traceBranches();
         traceCycles();
         numberComponents();
-        listBranchEnds();
-        for (std::uint32_t id = 0; id < nodes_.size(); ++id)
-            if (nodes_[id].ends == 2)
-                joinAt(id);
-        return compacted();
+        joinNodesWithTwoEnds();
+        return finish();
     }
 
 private:
-    struct RawNode {
-        std::uint32_t component;
-        Span cells;       // into nodeCells_
-        Span endsSpan;    // into ends_
-        std::size_t ends; // branch ends still meeting here, a loop counting twice
+    // A node with exactly two branch ends, and which branches those are.
+    struct TwoEnds {
+        std::uint32_t node;
+        std::array<std::uint32_t, 2> branches;
     };
-    struct RawBranch {
-        std::uint32_t from, to;
-        double length;
-        Span pixels; // into pixels_
-        bool alive = true;
-    };
-    // The last cell of a line followed and the direction of the step onto it.
-    struct Arrival {
+    // A cell a way through a junction reached, and the one it was reached from.
+    struct Reached {
         Pixel cell;
-        int direction;
+        std::size_t from; // into the way
     };
 
-    static Pixel Step(Pixel cell, int direction) {
-        return {cell.x + kStepX[direction], cell.y + kStepY[direction]};
+    // End points are the ports outside junctions.
+    Word endPointsAt(std::size_t i) const { return ports_.words()[i] & ~junctions_.words()[i]; }
+
+    bool isNodeCell(Pixel cell) const {
+        return ((WordOf(junctions_, cell) | WordOf(ports_, cell)) & BitOf(cell)) != 0;
     }
 
-    unsigned ring(Pixel cell) const { return Neighbourhood(grid_, cell.x, cell.y); }
-
-    // The first node cell of row y at or right of x, or the row's end. Branch-free, as the rows
-    // of a tangle hold many.
-    std::uint32_t firstNodeCellFrom(int x, int y) const {
-        const std::uint32_t rowFirst = rowStarts_[static_cast<std::size_t>(y)];
-        std::uint32_t count = rowStarts_[static_cast<std::size_t>(y) + 1] - rowFirst;
-        if (count == 0)
-            return rowFirst;
-        const Pixel* first = nodeCellPlaces_.data() + rowFirst;
-        while (count > 1) {
-            const std::uint32_t half = count / 2;
-            first += first[half].x < x ? half : 0;
-            count -= half;
-        }
-        return static_cast<std::uint32_t>(first - nodeCellPlaces_.data()) + (first->x < x ? 1 : 0);
+    // The number of a port among all of them in reading order.
+    std::uint32_t portNumber(Pixel cell) const {
+        const std::size_t word =
+            static_cast<std::size_t>(cell.y) * static_cast<std::size_t>(grid_.wordsPerRow()) +
+            static_cast<std::size_t>(cell.x / BitGrid::kBitsPerWord);
+        return portsBefore_[word] +
+               static_cast<std::uint32_t>(CountCells(WordOf(ports_, cell) & (BitOf(cell) - 1)));
     }
 
-    // The number of a node cell, or kNone for any other cell.
-    std::uint32_t nodeCellAt(Pixel cell) const {
-        const std::uint32_t found = firstNodeCellFrom(cell.x, cell.y);
-        return found < rowStarts_[static_cast<std::size_t>(cell.y) + 1] &&
-                       nodeCellPlaces_[found].x == cell.x
-                   ? found
-                   : kNone;
-    }
-
-    // The numbers of the node cells next to node cell number by direction, kNone where there
-    // is none.
-    std::array<std::uint32_t, 8> nodeCellsAround(std::uint32_t number) const {
-        std::array<std::uint32_t, 8> around;
-        around.fill(kNone);
-        const Pixel cell = nodeCellPlaces_[number];
-        const auto at = [&](std::uint32_t other, int y) {
-            return other < nodeCellPlaces_.size() && nodeCellPlaces_[other].y == y &&
-                   nodeCellPlaces_[other].x <= cell.x + 1;
-        };
-        if (number > 0 && nodeCellPlaces_[number - 1] == Pixel{cell.x - 1, cell.y})
-            around[0] = number - 1;
-        if (at(number + 1, cell.y))
-            around[4] = number + 1;
-        for (std::uint32_t other = above_[number]; at(other, cell.y - 1); ++other)
-            around[static_cast<std::size_t>(7 - (nodeCellPlaces_[other].x - cell.x + 1))] = other;
-        for (std::uint32_t other = below_[number]; at(other, cell.y + 1); ++other)
-            around[static_cast<std::size_t>(1 + nodeCellPlaces_[other].x - cell.x + 1)] = other;
-        return around;
-    }
-
-    // Links each node cell to the first in the rows above and below from the column to its
-    // left on, going through every two rows side by side.
-    void linkRows() {
-        above_.resize(nodeCellPlaces_.size());
-        below_.resize(nodeCellPlaces_.size());
-        const auto link = [&](std::size_t row, std::size_t otherRow,
-                              std::vector<std::uint32_t>& to) {
-            std::uint32_t other = rowStarts_[otherRow];
-            for (std::uint32_t i = rowStarts_[row]; i < rowStarts_[row + 1]; ++i) {
-                while (other < rowStarts_[otherRow + 1] &&
-                       nodeCellPlaces_[other].x < nodeCellPlaces_[i].x - 1)
-                    ++other;
-                to[i] = other;
-            }
-        };
-        const auto height = static_cast<std::size_t>(grid_.height());
-        for (std::size_t row = 0; row < height; ++row) {
-            // The first and last rows link to their own, which nodeCellsAround tells apart.
-            link(row, row > 0 ? row - 1 : row, above_);
-            link(row, row + 1 < height ? row + 1 : row, below_);
-        }
-    }
-
-    // Numbers the end point and junction cells in reading order, counts the cells inside lines
-    // and lists the lone dots, classifying whole words at once.
-    void findNodeCells() {
-        rowStarts_.reserve(static_cast<std::size_t>(grid_.height()) + 1);
+    // Sorts the cells by their count of neighbours, whole words at once: junction cells and end
+    // points into grids of their own, only where there are any, so that the pages of a sparse
+    // skeleton's empty parts are never touched; cells inside lines are counted and lone dots
+    // listed.
+    void classifyCells() {
+        std::uint64_t nodeCells = 0;
         for (int y = 0; y < grid_.height(); ++y) {
-            rowStarts_.push_back(static_cast<std::uint32_t>(nodeCellPlaces_.size()));
-            const std::size_t rowFirst = grid_.wordIndex(y, 0);
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
-                const std::size_t i = rowFirst + static_cast<std::size_t>(w);
+                const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
                 const Degrees degrees = DegreesAt(grid_, i);
+                if (degrees.more != 0)
+                    junctions_.words()[i] = degrees.more;
+                if (degrees.one != 0)
+                    ports_.words()[i] = degrees.one;
+                nodeCells += static_cast<std::uint64_t>(CountCells(degrees.one | degrees.more));
                 lineCells_ += static_cast<std::size_t>(CountCells(degrees.two));
-                const int left = w * BitGrid::kBitsPerWord;
-                for (Word bits = degrees.one | degrees.more; bits != 0; bits &= bits - 1) {
-                    const int bit = std::countr_zero(bits);
-                    nodeCellPlaces_.push_back({left + bit, y});
-                    junction_.push_back(static_cast<std::uint8_t>((degrees.more >> bit) & 1u));
-                }
                 for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
-                    dots_.push_back({left + std::countr_zero(bits), y});
+                    dots_.push_back({w * BitGrid::kBitsPerWord + std::countr_zero(bits), y});
             }
-            if (nodeCellPlaces_.size() >= kNone)
+            // Node cells and the pixels of a path are counted in 32 bits, and so are nodes and
+            // ports.
+            if (nodeCells + lineCells_ >= kNone)
                 throw std::length_error("too many skeleton cells to analyse");
         }
-        rowStarts_.push_back(static_cast<std::uint32_t>(nodeCellPlaces_.size()));
-        nodeOf_.assign(nodeCellPlaces_.size(), kNone);
-        arrived_.assign(nodeCellPlaces_.size(), 0);
-        // A branch holds its inner cells and a node cell at either end: seldom more than two
-        // such per node cell.
-        pixels_.reserve(lineCells_ + 2 * nodeCellPlaces_.size());
+        nodeCellCount_ = static_cast<std::uint32_t>(nodeCells);
     }
 
-    // End points, and junctions grown over every touching cell with three or more neighbours.
-    void findNodes() {
-        for (std::uint32_t start = 0; start < nodeCellPlaces_.size(); ++start) {
-            if (nodeOf_[start] != kNone)
-                continue;
-            const auto id = static_cast<std::uint32_t>(nodes_.size());
-            const std::size_t first = nodeCells_.size();
-            nodeOf_[start] = id;
-            nodeCells_.push_back(start);
-            if (junction_[start])
-                for (std::size_t next = first; next < nodeCells_.size(); ++next) {
-                    for (const std::uint32_t neighbour : nodeCellsAround(nodeCells_[next]))
-                        if (neighbour != kNone && nodeOf_[neighbour] == kNone &&
-                            junction_[neighbour]) {
-                            nodeOf_[neighbour] = id;
-                            nodeCells_.push_back(neighbour);
-                        }
-                }
-            nodes_.push_back({0, {first, nodeCells_.size() - first}, {}, 0});
+    // Adds to the end points the junction cells next to a cell outside junctions, the only
+    // cells of a junction a branch can end at, and counts them per word. Inside a dense tangle
+    // most junction cells touch only junction cells, so only ports are numbered. Rows above
+    // hold ports already, and the end points among them are still the ports outside junctions.
+    void findPorts() {
+        // Written only where there are ports, the only words looked up.
+        portsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
+            static_cast<std::size_t>(grid_.height()) *
+            static_cast<std::size_t>(grid_.wordsPerRow()));
+        std::uint32_t ports = 0;
+        std::size_t word = 0;
+        for (int y = 0; y < grid_.height(); ++y)
+            for (int w = 0; w < grid_.wordsPerRow(); ++w, ++word) {
+                const std::size_t i = grid_.wordIndex(y, w);
+                if (grid_.words()[i] == 0)
+                    continue;
+                const Word junctions = junctions_.words()[i];
+                Word portWord = endPointsAt(i);
+                if (junctions != 0)
+                    portWord |= junctions & AnyAround(Without(NeighbourWordsAt(grid_, i),
+                                                              NeighbourWordsAt(junctions_, i)));
+                if (portWord == 0)
+                    continue;
+                ports_.words()[i] = portWord;
+                portsBefore_[word] = ports;
+                ports += static_cast<std::uint32_t>(CountCells(portWord));
+            }
+        portCount_ = ports;
+    }
+
+    // The branches traceBranches finds, counted from the cells alone: a line of cells with two
+    // neighbours touches a node cell at either end, and an end point touching another node cell
+    // is a branch without inner cells, met from both ends where two end points touch.
+    std::size_t countBranches() const {
+        std::size_t lineEnds = 0, endsTouchingNodes = 0, endsTouchingEnds = 0;
+        for (int y = 0; y < grid_.height(); ++y)
+            for (int w = 0; w < grid_.wordsPerRow(); ++w) {
+                const std::size_t i = grid_.wordIndex(y, w);
+                if (grid_.words()[i] == 0)
+                    continue;
+                const NeighbourWords junctions = NeighbourWordsAt(junctions_, i);
+                const NeighbourWords ends =
+                    Without(NeighbourWordsAt(ports_, i), NeighbourWordsAt(junctions_, i));
+                const Word lines = DegreesAt(grid_, i).two;
+                lineEnds += CountAround(lines, junctions) + CountAround(lines, ends);
+                const Word self = endPointsAt(i);
+                endsTouchingNodes += static_cast<std::size_t>(
+                    CountCells(self & (AnyAround(junctions) | AnyAround(ends))));
+                endsTouchingEnds += static_cast<std::size_t>(CountCells(self & AnyAround(ends)));
+            }
+        return lineEnds / 2 + endsTouchingNodes - endsTouchingEnds / 2;
+    }
+
+    void claim(Pixel cell, std::uint32_t node) {
+        if (IsSet(ports_, cell))
+            nodeOf_[portNumber(cell)] = node;
+        graph_.nodePixels.push_back(cell);
+    }
+
+    // A node from its first cell in reading order: an end point alone, or a junction grown
+    // breadth first over the touching junction cells not yet visited, its listed cells being the
+    // queue. Returns how many branch ends meet it: one per neighbour outside it, so a loop counts
+    // twice.
+    std::uint32_t addNode(Pixel start, bool junction) {
+        const auto id = static_cast<std::uint32_t>(endCount_.size());
+        const std::size_t first = graph_.nodePixels.size();
+        claim(start, id);
+        if (!junction)
+            return 1;
+        WordOf(visited_, start) |= BitOf(start);
+        std::uint32_t ends = 0;
+        for (std::size_t next = first; next < graph_.nodePixels.size(); ++next) {
+            const Pixel cell = graph_.nodePixels[next];
+            const unsigned junctions = RingOf(junctions_, cell);
+            if (IsSet(ports_, cell))
+                ends += static_cast<std::uint32_t>(CountInRing(RingOf(grid_, cell) & ~junctions));
+            for (unsigned around = junctions & ~RingOf(visited_, cell); around != 0;
+                 around &= around - 1) {
+                const Pixel neighbour = Step(cell, std::countr_zero(around));
+                WordOf(visited_, neighbour) |= BitOf(neighbour);
+                claim(neighbour, id);
+            }
         }
+        return ends;
+    }
+
+    // End points, and junctions grown over every touching cell with three or more neighbours,
+    // numbered in the reading order of their first cell. Only their cells could be counted
+    // beforehand, so the nodes are listed at their size once all are found.
+    void findNodes() {
+        nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(portCount_);
+        graph_.nodePixels.reserve(nodeCellCount_);
+        std::vector<std::uint32_t> starts; // into the node pixels
+        for (int y = 0; y < grid_.height(); ++y)
+            for (int w = 0; w < grid_.wordsPerRow(); ++w) {
+                const std::size_t i = grid_.wordIndex(y, w);
+                if (grid_.words()[i] == 0)
+                    continue;
+                const Word ends = endPointsAt(i);
+                const Word& junctions = junctions_.words()[i];
+                const Word& visited = visited_.words()[i];
+                for (Word left = ends | (junctions & ~visited); left != 0;) {
+                    const int bit = std::countr_zero(left);
+                    starts.push_back(static_cast<std::uint32_t>(graph_.nodePixels.size()));
+                    endCount_.push_back(
+                        addNode({w * BitGrid::kBitsPerWord + bit, y}, ((ends >> bit) & 1u) == 0));
+                    // A junction may have claimed cells further along the word.
+                    left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
+                }
+            }
+        starts.push_back(nodeCellCount_);
+        graph_.nodes.reserve(endCount_.size());
+        for (std::size_t id = 0; id < endCount_.size(); ++id)
+            graph_.nodes.push_back(
+                {NodeKind::Junction, 0, starts[id], starts[id + 1] - starts[id]});
     }
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
-    // node or back to start. Appends each cell but the last to pixels_.
-    Arrival follow(Pixel start, Pixel first, int direction, double& length) {
+    // node or back to start, and returns where. Appends each cell but that last one to the
+    // pixels and marks it visited.
+    Pixel follow(Pixel start, Pixel first, int direction, double& length) {
         Pixel cell = first;
         length += StepLength(direction);
-        for (unsigned around = ring(cell); CountInRing(around) == 2 && !(cell == start);
-             around = ring(cell)) {
-            pixels_.push_back(cell);
+        for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && !(cell == start);
+             around = RingOf(grid_, cell)) {
+            graph_.pathPixels.push_back(cell);
+            WordOf(visited_, cell) |= BitOf(cell);
             // Onwards is the neighbour that is not the one we came from.
             const unsigned back = 1u << ((direction + 4) % 8);
             direction = std::countr_zero(around & ~back);
             cell = Step(cell, direction);
             length += StepLength(direction);
         }
-        return {cell, direction};
+        return cell;
+    }
+
+    // The branches leaving a port of node id that were not found from their other end.
+    void traceFrom(std::uint32_t id, Pixel cell, bool junction) {
+        unsigned around = RingOf(grid_, cell);
+        // Touching junction cells are one node.
+        if (junction)
+            around &= ~RingOf(junctions_, cell);
+        for (; around != 0; around &= around - 1) {
+            const int direction = std::countr_zero(around);
+            const Pixel next = Step(cell, direction);
+            // A line already followed from its other end arrived here; two touching nodes are
+            // joined by a branch without inner cells, found from both sides, kept once.
+            if (isNodeCell(next) ? PlaceOf(next) < PlaceOf(cell) : IsSet(visited_, next))
+                continue;
+            SkeletonPath branch{0, id};
+            branch.firstPixel = graph_.pathPixels.size();
+            graph_.pathPixels.push_back(cell);
+            const Pixel last = follow(cell, next, direction, branch.length);
+            graph_.pathPixels.push_back(last);
+            branch.to = nodeOf_[portNumber(last)];
+            branch.pixelCount =
+                static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
+            graph_.branches.push_back(branch);
+        }
     }
 
     void traceBranches() {
-        for (std::uint32_t id = 0; id < nodes_.size(); ++id) {
-            const Span span = nodes_[id].cells;
-            for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-                const std::uint32_t number = nodeCells_[i];
-                const Pixel cell = nodeCellPlaces_[number];
-                const std::array<std::uint32_t, 8> nodeCellsNext = nodeCellsAround(number);
-                for (unsigned around = ring(cell); around != 0; around &= around - 1) {
-                    const int direction = std::countr_zero(around);
-                    const Pixel next = Step(cell, direction);
-                    const std::uint32_t nextCell =
-                        nodeCellsNext[static_cast<std::size_t>(direction)];
-                    // A line already followed from its other end arrived here; two touching
-                    // nodes are joined by a branch without inner cells, found from both sides,
-                    // kept once.
-                    if (nextCell == kNone
-                            ? ((arrived_[number] >> direction) & 1u) != 0
-                            : nodeOf_[nextCell] == id || PlaceOf(next) < PlaceOf(cell))
-                        continue;
-                    RawBranch branch{id, kNone, 0, {pixels_.size(), 0}};
-                    pixels_.push_back(cell);
-                    const Arrival arrival = follow(cell, next, direction, branch.length);
-                    pixels_.push_back(arrival.cell);
-                    const std::uint32_t last = nodeCellAt(arrival.cell);
-                    arrived_[last] |=
-                        static_cast<std::uint8_t>(1u << ((arrival.direction + 4) % 8));
-                    branch.to = nodeOf_[last];
-                    branch.pixels.count = pixels_.size() - branch.pixels.first;
-                    branches_.push_back(branch);
-                }
-            }
+        const std::size_t branches = countBranches();
+        graph_.branches.reserve(branches);
+        // Every cell inside a line ends up once in a branch or in a cycle; the branches joined
+        // through a node with two ends gain at most its cells, as room that is never touched
+        // unless they do.
+        std::size_t joinable = 0;
+        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
+            if (endCount_[id] == 2)
+                joinable += graph_.nodes[id].pixelCount;
+        graph_.pathPixels.reserve(lineCells_ + 2 * branches + joinable);
+        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id) {
+            const SkeletonNode& node = graph_.nodes[id];
+            const bool junction = IsSet(junctions_, graph_.nodePixels[node.firstPixel]);
+            for (std::size_t i = node.firstPixel; i < node.firstPixel + node.pixelCount; ++i)
+                if (IsSet(ports_, graph_.nodePixels[i]))
+                    traceFrom(id, graph_.nodePixels[i], junction);
         }
-        tracedBranchPixels_ = pixels_.size();
+        tracedBranches_ = graph_.branches.size();
+        tracedBranchPixels_ = graph_.pathPixels.size();
+        // Only where branches arrive was the node of a port looked up.
+        nodeOf_.reset();
+        portsBefore_.reset();
     }
 
-    // Cells inside lines that no branch went through run round without a node. Rare, so only
-    // then are the cells gone through marked, on a grid of their own.
+    // Cells inside lines that no branch went through run round without a node.
     void traceCycles() {
-        if (pixels_.size() - 2 * branches_.size() == lineCells_)
+        if (graph_.pathPixels.size() - 2 * graph_.branches.size() == lineCells_)
             return;
-        BitGrid traced(grid_.width(), grid_.height());
-        const auto mark = [&](Span span) {
-            for (std::size_t i = span.first; i < span.first + span.count; ++i)
-                traced.set(pixels_[i].x, pixels_[i].y, true);
-        };
-        for (const RawBranch& branch : branches_)
-            mark(branch.pixels);
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
-                for (Word bits = DegreesAt(grid_, i).two & ~traced.words()[i]; bits != 0;
+                for (Word bits = DegreesAt(grid_, i).two & ~visited_.words()[i]; bits != 0;
                      bits &= bits - 1) {
                     const int bit = std::countr_zero(bits);
-                    if ((traced.words()[i] >> bit) & 1u)
+                    if ((visited_.words()[i] >> bit) & 1u)
                         continue;
                     const Pixel start{w * BitGrid::kBitsPerWord + bit, y};
-                    RawBranch cycle{kNone, kNone, 0, {pixels_.size(), 1}};
-                    pixels_.push_back(start);
-                    const int direction = std::countr_zero(ring(start));
+                    SkeletonPath cycle{0};
+                    cycle.firstPixel = graph_.pathPixels.size();
+                    graph_.pathPixels.push_back(start);
+                    WordOf(visited_, start) |= BitOf(start);
+                    const int direction = std::countr_zero(RingOf(grid_, start));
                     follow(start, Step(start, direction), direction, cycle.length);
-                    cycle.pixels.count = pixels_.size() - cycle.pixels.first;
-                    mark(cycle.pixels);
-                    cycles_.push_back(cycle);
+                    cycle.pixelCount =
+                        static_cast<std::uint32_t>(graph_.pathPixels.size() - cycle.firstPixel);
+                    graph_.cycles.push_back(cycle);
                 }
             }
+        tracedCycles_ = graph_.cycles.size();
     }
 
     // Pieces are numbered in the reading order of their first cell: a piece with nodes is
     // found by joining the nodes of each branch, and its first cell is one of its nodes' or
     // branches' cells; a cycle starts at its first cell; a dot is a piece of its own.
     void numberComponents() {
-        std::vector<std::uint32_t> root(nodes_.size());
+        std::vector<SkeletonNode>& nodes = graph_.nodes;
+        std::vector<std::uint32_t> root(nodes.size());
         std::iota(root.begin(), root.end(), 0u);
         const auto find = [&](std::uint32_t node) {
             while (root[node] != node)
                 node = root[node] = root[root[node]];
             return node;
         };
-        for (const RawBranch& branch : branches_) {
+        for (const SkeletonPath& branch : graph_.branches) {
             const std::uint32_t a = find(branch.from), b = find(branch.to);
             root[std::max(a, b)] = std::min(a, b);
         }
-        std::vector<std::uint64_t> firstPlace(nodes_.size(), UINT64_MAX);
-        for (std::uint32_t id = 0; id < nodes_.size(); ++id) {
+        std::vector<std::uint64_t> firstPlace(nodes.size(), UINT64_MAX);
+        for (std::uint32_t id = 0; id < nodes.size(); ++id) {
             std::uint64_t& first = firstPlace[find(id)];
-            first = std::min(first, PlaceOf(nodeCellPlaces_[nodeCells_[nodes_[id].cells.first]]));
+            first = std::min(first, PlaceOf(graph_.nodePixels[nodes[id].firstPixel]));
         }
-        for (const RawBranch& branch : branches_) {
+        for (const SkeletonPath& branch : graph_.branches) {
             std::uint64_t& first = firstPlace[find(branch.from)];
-            for (std::size_t i = branch.pixels.first + 1;
-                 i + 1 < branch.pixels.first + branch.pixels.count; ++i)
-                first = std::min(first, PlaceOf(pixels_[i]));
+            for (std::size_t i = branch.firstPixel + 1;
+                 i + 1 < branch.firstPixel + branch.pixelCount; ++i)
+                first = std::min(first, PlaceOf(graph_.pathPixels[i]));
         }
         enum class Kind : std::uint8_t { Nodes, Cycle, Dot };
         struct Piece {
@@ -353,229 +434,255 @@ private:
             std::uint32_t index; // of the root node or of the cycle
         };
         std::vector<Piece> pieces;
-        for (std::uint32_t id = 0; id < nodes_.size(); ++id)
+        for (std::uint32_t id = 0; id < nodes.size(); ++id)
             if (root[id] == id)
                 pieces.push_back({firstPlace[id], Kind::Nodes, id});
-        for (std::uint32_t i = 0; i < cycles_.size(); ++i)
-            pieces.push_back({PlaceOf(pixels_[cycles_[i].pixels.first]), Kind::Cycle, i});
+        for (std::uint32_t i = 0; i < graph_.cycles.size(); ++i)
+            pieces.push_back(
+                {PlaceOf(graph_.pathPixels[graph_.cycles[i].firstPixel]), Kind::Cycle, i});
         for (const Pixel dot : dots_)
             pieces.push_back({PlaceOf(dot), Kind::Dot, 0});
         if (pieces.size() >= kNone)
             throw std::length_error("too many skeleton cells to analyse");
         std::sort(pieces.begin(), pieces.end(),
                   [](const Piece& a, const Piece& b) { return a.first < b.first; });
-        cycleComponents_.resize(cycles_.size());
         for (std::uint32_t number = 0; number < pieces.size(); ++number) {
             const Piece& piece = pieces[number];
             if (piece.kind == Kind::Nodes)
-                nodes_[piece.index].component = number;
+                nodes[piece.index].component = number;
             else if (piece.kind == Kind::Cycle)
-                cycleComponents_[piece.index] = number;
+                graph_.cycles[piece.index].component = number;
         }
-        for (std::uint32_t id = 0; id < nodes_.size(); ++id)
-            nodes_[id].component = nodes_[find(id)].component;
-        components_ = static_cast<std::uint32_t>(pieces.size());
+        for (std::uint32_t id = 0; id < nodes.size(); ++id)
+            nodes[id].component = nodes[find(id)].component;
+        graph_.components = static_cast<std::uint32_t>(pieces.size());
     }
 
-    void listBranchEnds() {
-        for (const RawBranch& branch : branches_) {
-            ++nodes_[branch.from].ends;
-            ++nodes_[branch.to].ends;
-        }
-        std::size_t first = 0;
-        for (RawNode& node : nodes_) {
-            node.endsSpan = {first, 0};
-            first += node.ends;
-        }
-        ends_.resize(first);
-        for (std::uint32_t id = 0; id < branches_.size(); ++id)
-            for (const std::uint32_t node : {branches_[id].from, branches_[id].to})
-                ends_[nodes_[node].endsSpan.first + nodes_[node].endsSpan.count++] = id;
+    TwoEnds* twoEndsOf(std::uint32_t node) {
+        const auto found = std::lower_bound(
+            twoEnds_.begin(), twoEnds_.end(), node,
+            [](const TwoEnds& entry, std::uint32_t id) { return entry.node < id; });
+        return found != twoEnds_.end() && found->node == node ? &*found : nullptr;
     }
 
-    std::uint32_t* endsOf(std::uint32_t node) { return ends_.data() + nodes_[node].endsSpan.first; }
+    // Where a merged node has only two branch ends, as a thick bend can leave, the branches
+    // are one line through it; a loop on such a node alone is a cycle. Such nodes are few, so
+    // only they list their branches.
+    void joinNodesWithTwoEnds() {
+        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
+            if (endCount_[id] == 2)
+                twoEnds_.push_back({id, {kNone, kNone}});
+        if (twoEnds_.empty())
+            return;
+        for (std::uint32_t id = 0; id < graph_.branches.size(); ++id)
+            for (const std::uint32_t node : {graph_.branches[id].from, graph_.branches[id].to})
+                if (TwoEnds* at = twoEndsOf(node))
+                    at->branches[at->branches[0] == kNone ? 0 : 1] = id;
+        replaced_.assign(tracedBranches_, false);
+        BitGrid reached(grid_.width(), grid_.height());
+        for (std::size_t i = 0; i < twoEnds_.size(); ++i)
+            joinAt(twoEnds_[i], reached);
+    }
 
-    // The cells strictly between two cells of a node on a shortest way through it, and that
-    // way's length.
-    std::pair<std::vector<Pixel>, double> wayThrough(Pixel from, Pixel to) {
-        const std::uint32_t start = nodeCellAt(from);
-        const std::uint32_t goal = nodeCellAt(to);
-        // Kept all unset between calls, so each way costs only the cells it reaches.
-        std::vector<std::uint32_t>& cameFrom = cameFrom_;
-        cameFrom.resize(nodeCellPlaces_.size(), kNone);
-        cameFrom[start] = start;
-        std::vector<std::uint32_t> frontier{start};
-        for (std::size_t next = 0; next < frontier.size() && cameFrom[goal] == kNone; ++next) {
-            for (const std::uint32_t neighbour : nodeCellsAround(frontier[next]))
-                if (neighbour != kNone && nodeOf_[neighbour] == nodeOf_[start] &&
-                    cameFrom[neighbour] == kNone) {
-                    cameFrom[neighbour] = frontier[next];
-                    frontier.push_back(neighbour);
-                }
-        }
-        std::vector<Pixel> between;
-        double length = 0;
-        for (std::uint32_t cell = goal; cell != start; cell = cameFrom[cell]) {
-            const Pixel here = nodeCellPlaces_[cell], before = nodeCellPlaces_[cameFrom[cell]];
-            length += here.x != before.x && here.y != before.y ? kDiagonalStep : 1.0;
-            if (cell != goal)
-                between.push_back(here);
-        }
-        for (const std::uint32_t cell : frontier)
-            cameFrom[cell] = kNone;
-        std::reverse(between.begin(), between.end());
-        return {std::move(between), length};
+    // Branches joins made are numbered on from those traced, and keep their pixels apart.
+    SkeletonPath& branchAt(std::uint32_t id) {
+        return id < tracedBranches_ ? graph_.branches[id] : joined_[id - tracedBranches_];
     }
 
     // The pixels of a branch read away from node.
-    std::vector<Pixel> leaving(const RawBranch& branch, std::uint32_t node) const {
-        const auto first = pixels_.begin() + static_cast<std::ptrdiff_t>(branch.pixels.first);
-        std::vector<Pixel> pixels(first, first + static_cast<std::ptrdiff_t>(branch.pixels.count));
+    std::vector<Pixel> leaving(std::uint32_t id, std::uint32_t node) {
+        const SkeletonPath& branch = branchAt(id);
+        const Pixel* first =
+            (id < tracedBranches_ ? graph_.pathPixels : joinedPixels_).data() + branch.firstPixel;
+        std::vector<Pixel> pixels(first, first + branch.pixelCount);
         if (branch.from != node)
             std::reverse(pixels.begin(), pixels.end());
         return pixels;
     }
 
-    Span append(const std::vector<Pixel>& pixels) {
-        const Span span{pixels_.size(), pixels.size()};
-        pixels_.insert(pixels_.end(), pixels.begin(), pixels.end());
-        return span;
+    // Where the pixels of a joined path start in joinedPixels_.
+    std::size_t append(const std::vector<Pixel>& pixels) {
+        const std::size_t first = joinedPixels_.size();
+        joinedPixels_.insert(joinedPixels_.end(), pixels.begin(), pixels.end());
+        return first;
     }
 
-    // Where a merged node has only two branch ends, as a thick bend can leave, the branches
-    // are one line through it; a loop on such a node alone is a cycle.
-    void joinAt(std::uint32_t id) {
-        RawNode& node = nodes_[id];
-        const std::uint32_t a = endsOf(id)[0], b = endsOf(id)[1];
-        node.ends = 0;
-        branches_[a].alive = branches_[b].alive = false;
-        std::vector<Pixel> pixels = leaving(branches_[a], id);
+    // The cells strictly between two cells of a junction on a shortest way through it, and that
+    // way's length: breadth first over its cells, each reached from the first listed next to it.
+    std::pair<std::vector<Pixel>, double> wayThrough(Pixel from, Pixel to, BitGrid& reached) const {
+        std::vector<Reached> way{{from, 0}};
+        WordOf(reached, from) |= BitOf(from);
+        constexpr std::size_t kNotYet = SIZE_MAX;
+        std::size_t goal = from == to ? 0 : kNotYet;
+        for (std::size_t next = 0; next < way.size() && goal == kNotYet; ++next) {
+            const Pixel cell = way[next].cell;
+            for (unsigned around = RingOf(junctions_, cell) & ~RingOf(reached, cell); around != 0;
+                 around &= around - 1) {
+                const Pixel neighbour = Step(cell, std::countr_zero(around));
+                WordOf(reached, neighbour) |= BitOf(neighbour);
+                if (neighbour == to)
+                    goal = way.size();
+                way.push_back({neighbour, next});
+            }
+        }
+        std::vector<Pixel> between;
+        double length = 0;
+        for (std::size_t i = goal; i != 0; i = way[i].from) {
+            const Pixel here = way[i].cell, before = way[way[i].from].cell;
+            length += here.x != before.x && here.y != before.y ? kDiagonalStep : 1.0;
+            if (i != goal)
+                between.push_back(here);
+        }
+        // All unset again, so each way costs only the cells it reaches.
+        for (const Reached& step : way)
+            WordOf(reached, step.cell) &= ~BitOf(step.cell);
+        std::reverse(between.begin(), between.end());
+        return {std::move(between), length};
+    }
+
+    void joinAt(TwoEnds& at, BitGrid& reached) {
+        const std::uint32_t id = at.node, a = at.branches[0], b = at.branches[1];
+        endCount_[id] = 0;
+        replaced_[a] = replaced_[b] = true;
+        std::vector<Pixel> pixels = leaving(a, id);
         if (a == b) {
-            auto [between, length] = wayThrough(pixels.back(), pixels.front());
+            auto [between, length] = wayThrough(pixels.back(), pixels.front(), reached);
             if (pixels.back() == pixels.front())
                 pixels.pop_back();
             pixels.insert(pixels.end(), between.begin(), between.end());
-            cycles_.push_back({kNone, kNone, branches_[a].length + length, append(pixels)});
-            cycleComponents_.push_back(node.component);
+            SkeletonPath cycle{graph_.nodes[id].component};
+            cycle.length = branchAt(a).length + length;
+            cycle.firstPixel = append(pixels);
+            cycle.pixelCount = static_cast<std::uint32_t>(pixels.size());
+            graph_.cycles.push_back(cycle);
             return;
         }
         std::reverse(pixels.begin(), pixels.end());
-        const std::vector<Pixel> rest = leaving(branches_[b], id);
-        auto [between, length] = wayThrough(pixels.back(), rest.front());
-        length += branches_[a].length + branches_[b].length;
+        const std::vector<Pixel> rest = leaving(b, id);
+        auto [between, length] = wayThrough(pixels.back(), rest.front(), reached);
+        length += branchAt(a).length + branchAt(b).length;
         if (pixels.back() == rest.front())
             pixels.pop_back();
         pixels.insert(pixels.end(), between.begin(), between.end());
         pixels.insert(pixels.end(), rest.begin(), rest.end());
-        const std::uint32_t from = branches_[a].from == id ? branches_[a].to : branches_[a].from;
-        const std::uint32_t to = branches_[b].from == id ? branches_[b].to : branches_[b].from;
-        const auto joined = static_cast<std::uint32_t>(branches_.size());
-        for (const std::uint32_t end : {from, to}) {
-            std::uint32_t* ends = endsOf(end);
-            *std::find_if(ends, ends + nodes_[end].endsSpan.count, [&](std::uint32_t branch) {
-                return branch == a || branch == b;
-            }) = joined;
-        }
-        branches_.push_back({from, to, length, append(pixels)});
+        const SkeletonPath& first = branchAt(a);
+        const SkeletonPath& second = branchAt(b);
+        const std::uint32_t from = first.from == id ? first.to : first.from;
+        const std::uint32_t to = second.from == id ? second.to : second.from;
+        const auto joined = static_cast<std::uint32_t>(tracedBranches_ + joined_.size());
+        for (const std::uint32_t end : {from, to})
+            if (TwoEnds* other = twoEndsOf(end))
+                *std::find_if(other->branches.begin(), other->branches.end(),
+                              [&](std::uint32_t branch) { return branch == a || branch == b; }) =
+                    joined;
+        SkeletonPath path{0, from, to};
+        path.length = length;
+        path.firstPixel = append(pixels);
+        path.pixelCount = static_cast<std::uint32_t>(pixels.size());
+        joined_.push_back(path);
+        replaced_.push_back(false);
     }
 
-    SkeletonGraph compacted() {
-        SkeletonGraph graph;
-        graph.components = components_;
-        std::vector<std::uint32_t> renumbered(nodes_.size(), kNone);
-        std::size_t nodes = 0, nodePixels = 0;
-        for (const RawNode& node : nodes_)
-            if (node.ends != 0) {
-                ++nodes;
-                nodePixels += node.cells.count;
-            }
-        graph.nodes.reserve(nodes);
-        graph.nodePixels.reserve(nodePixels);
-        const auto alive = static_cast<std::size_t>(
-            std::count_if(branches_.begin(), branches_.end(),
-                          [](const RawBranch& branch) { return branch.alive; }));
-        graph.branches.reserve(alive);
-        graph.cycles.reserve(cycles_.size());
-        for (std::uint32_t id = 0; id < nodes_.size(); ++id) {
-            const RawNode& node = nodes_[id];
-            if (node.ends == 0)
+    // Drops the nodes whose branches were joined, in place, numbering the rest afresh; a node
+    // is an end point where one branch ends.
+    std::vector<std::uint32_t> keepNodesWithEnds() {
+        std::vector<SkeletonNode>& nodes = graph_.nodes;
+        std::vector<std::uint32_t> number(nodes.size(), kNone);
+        std::uint32_t kept = 0, pixels = 0;
+        for (std::uint32_t id = 0; id < nodes.size(); ++id) {
+            const SkeletonNode node = nodes[id];
+            if (endCount_[id] == 0)
                 continue;
-            renumbered[id] = static_cast<std::uint32_t>(graph.nodes.size());
-            graph.nodes.push_back({node.ends == 1 ? NodeKind::EndPoint : NodeKind::Junction,
-                                   node.component, graph.nodePixels.size(), node.cells.count});
-            for (std::size_t i = node.cells.first; i < node.cells.first + node.cells.count; ++i)
-                graph.nodePixels.push_back(nodeCellPlaces_[nodeCells_[i]]);
+            const auto from =
+                graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(node.firstPixel);
+            if (node.firstPixel != pixels)
+                std::copy(from, from + static_cast<std::ptrdiff_t>(node.pixelCount),
+                          graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(pixels));
+            number[id] = kept;
+            nodes[kept++] = {endCount_[id] == 1 ? NodeKind::EndPoint : NodeKind::Junction,
+                             node.component, pixels, node.pixelCount};
+            pixels += node.pixelCount;
         }
-        if (alive < branches_.size())
-            dropUnusedPixels();
-        const auto add = [&](const RawBranch& raw, std::uint32_t component,
-                             std::vector<SkeletonPath>& into) {
-            SkeletonPath path{component};
-            path.from = raw.from == kNone ? kNone : renumbered[raw.from];
-            path.to = raw.to == kNone ? kNone : renumbered[raw.to];
-            path.length = raw.length;
-            path.firstPixel = raw.pixels.first;
-            path.pixelCount = raw.pixels.count;
-            into.push_back(path);
-        };
-        for (const RawBranch& branch : branches_)
-            if (branch.alive)
-                add(branch, nodes_[branch.from].component, graph.branches);
-        for (std::size_t i = 0; i < cycles_.size(); ++i)
-            add(cycles_[i], cycleComponents_[i], graph.cycles);
-        graph.pathPixels = std::move(pixels_);
-        return graph;
+        nodes.resize(kept);
+        graph_.nodePixels.resize(pixels);
+        return number;
     }
 
-    // Packs the pixels of the branches still alive and of the cycles, in that order, over those
-    // of the branches joins replaced. The branches traced from the nodes, first in pixels_, only
-    // move down; what came after them is copied out first, as its paths may pass each other.
-    void dropUnusedPixels() {
+    // Packs the branches joins left, then those they made, then the cycles, with their pixels in
+    // that order, into the room traceBranches left. The traced branches only move down; the
+    // cycles traced after them are copied out first, as joined branches take their place.
+    void packPaths() {
+        std::vector<Pixel>& pixels = graph_.pathPixels;
         const auto traced = static_cast<std::ptrdiff_t>(tracedBranchPixels_);
-        const std::vector<Pixel> later(pixels_.begin() + traced, pixels_.end());
-        std::size_t size = 0;
-        const auto pack = [&](Span& span) {
-            const auto first = static_cast<std::ptrdiff_t>(span.first);
-            const auto count = static_cast<std::ptrdiff_t>(span.count);
-            const auto to = pixels_.begin() + static_cast<std::ptrdiff_t>(size);
-            if (first < traced)
-                std::copy(pixels_.begin() + first, pixels_.begin() + first + count, to);
-            else
-                std::copy(later.begin() + (first - traced),
-                          later.begin() + (first - traced) + count, to);
-            span.first = size;
-            size += span.count;
+        const std::vector<Pixel> tracedCycles(pixels.begin() + traced, pixels.end());
+        std::size_t kept = 0, size = 0;
+        for (std::uint32_t id = 0; id < tracedBranches_; ++id) {
+            SkeletonPath branch = graph_.branches[id];
+            if (replaced_[id])
+                continue;
+            const auto from = pixels.begin() + static_cast<std::ptrdiff_t>(branch.firstPixel);
+            if (branch.firstPixel != size)
+                std::copy(from, from + static_cast<std::ptrdiff_t>(branch.pixelCount),
+                          pixels.begin() + static_cast<std::ptrdiff_t>(size));
+            branch.firstPixel = size;
+            size += branch.pixelCount;
+            graph_.branches[kept++] = branch;
+        }
+        graph_.branches.resize(kept);
+        pixels.resize(size);
+        const auto move = [&](SkeletonPath& path, const std::vector<Pixel>& from,
+                              std::size_t offset) {
+            const auto first = from.begin() + static_cast<std::ptrdiff_t>(path.firstPixel - offset);
+            path.firstPixel = pixels.size();
+            pixels.insert(pixels.end(), first,
+                          first + static_cast<std::ptrdiff_t>(path.pixelCount));
         };
-        for (RawBranch& branch : branches_)
-            if (branch.alive)
-                pack(branch.pixels);
-        for (RawBranch& cycle : cycles_)
-            pack(cycle.pixels);
-        pixels_.resize(size);
+        for (std::size_t i = 0; i < joined_.size(); ++i)
+            if (!replaced_[tracedBranches_ + i]) {
+                move(joined_[i], joinedPixels_, 0);
+                graph_.branches.push_back(joined_[i]);
+            }
+        for (std::size_t i = 0; i < graph_.cycles.size(); ++i)
+            if (i < tracedCycles_)
+                move(graph_.cycles[i], tracedCycles, tracedBranchPixels_);
+            else
+                move(graph_.cycles[i], joinedPixels_, 0);
+    }
+
+    SkeletonGraph finish() {
+        if (!replaced_.empty())
+            packPaths();
+        const std::vector<std::uint32_t> number = keepNodesWithEnds();
+        for (SkeletonPath& branch : graph_.branches) {
+            branch.from = number[branch.from];
+            branch.to = number[branch.to];
+            branch.component = graph_.nodes[branch.from].component;
+        }
+        return std::move(graph_);
     }
 
     const BitGrid& grid_;
-    // End point and junction cells in reading order, and where each row's start.
-    std::vector<Pixel> nodeCellPlaces_;
-    std::vector<std::uint32_t> rowStarts_;
-    std::vector<std::uint8_t> junction_;
-    // Per node cell, the first node cell of the row above and of the row below that is at most
-    // one column left of it, or where that row's cells end.
-    std::vector<std::uint32_t> above_, below_;
-    std::vector<std::uint32_t> nodeOf_;
-    std::vector<std::uint8_t> arrived_; // per node cell, the directions a followed line came from
-    std::size_t lineCells_ = 0;         // cells with two neighbours
+    BitGrid junctions_; // cells with three or more neighbours
+    BitGrid ports_;     // end points, and junction cells next to a cell outside junctions
+    // Junction cells already in a node, and cells inside lines already in a branch or cycle.
+    BitGrid visited_;
+    // Per word of the grid, how many ports come before it in reading order; and per port, its
+    // node, while branches are traced.
+    std::unique_ptr<std::uint32_t[]> portsBefore_;
+    std::unique_ptr<std::uint32_t[]> nodeOf_;
+    std::uint32_t nodeCellCount_ = 0;
+    std::uint32_t portCount_ = 0;
+    std::size_t lineCells_ = 0; // cells with two neighbours
     std::vector<Pixel> dots_;
-    std::uint32_t components_ = 0;
-    std::vector<RawNode> nodes_;
-    std::vector<std::uint32_t> nodeCells_; // node cell numbers, node by node
-    std::vector<std::uint32_t> ends_;      // per node, the branch of each end
-    std::vector<RawBranch> branches_;
-    std::vector<RawBranch> cycles_;
-    std::vector<std::uint32_t> cycleComponents_;
-    std::vector<Pixel> pixels_;
-    std::size_t tracedBranchPixels_ = 0;  // those of the branches traced from the nodes
-    std::vector<std::uint32_t> cameFrom_; // wayThrough's
+    SkeletonGraph graph_;
+    std::size_t tracedBranches_ = 0;
+    std::size_t tracedBranchPixels_ = 0;
+    std::size_t tracedCycles_ = 0;
+    std::vector<std::uint32_t> endCount_; // per node, the branch ends meeting it, a loop twice
+    std::vector<TwoEnds> twoEnds_;        // by node
+    std::vector<bool> replaced_;          // per branch, by a join
+    std::vector<SkeletonPath> joined_;
+    std::vector<Pixel> joinedPixels_; // of the branches and cycles joins made
 };
 
 } // namespace

@@ -17,11 +17,12 @@ struct Pixel {
 enum class NodeKind : std::uint8_t { EndPoint, Junction };
 
 // An end point, or the cells where three or more branches meet, touching cells merged.
+// BuildSkeletonGraph counts node cells in 32 bits.
 struct SkeletonNode {
     NodeKind kind;
     std::uint32_t component;
-    std::size_t firstPixel; // into SkeletonGraph::nodePixels, the first in reading order
-    std::size_t pixelCount;
+    std::uint32_t firstPixel; // into SkeletonGraph::nodePixels, the first in reading order
+    std::uint32_t pixelCount;
 };
 
 // A line of cells from one node to another, or round a cycle, which has no nodes.
@@ -31,12 +32,13 @@ struct SkeletonPath {
     std::uint32_t component;
     std::uint32_t from = kNoNode;
     std::uint32_t to = kNoNode;
+    // Into SkeletonGraph::pathPixels from firstPixel: from a cell of the first node to one of
+    // the last, or round a cycle back to, but not again including, its first cell. Counted in
+    // 32 bits, as the skeleton's cells are.
+    std::uint32_t pixelCount = 0;
+    std::size_t firstPixel = 0;
     // Side steps count 1 and diagonal ones the square root of 2.
     double length = 0;
-    // Into SkeletonGraph::pathPixels: from a cell of the first node to one of the last, or
-    // round a cycle back to, but not again including, its first cell.
-    std::size_t firstPixel = 0;
-    std::size_t pixelCount = 0;
 };
 
 struct SkeletonGraph {
@@ -54,6 +56,10 @@ struct SkeletonGraph {
 // The graph of a minimal skeleton (see MakeMinimal). A node that only two branches meet at is
 // no node: its branches become one. A piece without end points and junctions is one cycle if it
 // runs round, or else a dot (a single cell, say) that has no branch.
+// Takes time linear in the grid's words and the graph's cells. Beyond the graph it holds about
+// three and a half bits per cell of the grid, and 4 bytes per node cell that a branch can end
+// at; every list of the graph is allocated once, at its size. Throws std::length_error where the
+// cells with neighbours do not fit in 32 bits.
 SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal);
 
 // What is measured per picture.
