@@ -82,26 +82,20 @@ QStringList Arguments(int argc, char** argv) {
 // The tables and lines cover the pictures that succeeded; each failure was reported.
 bool WriteTables(const Options& options, const BatchResult& result) {
     bool written = true;
-    const auto write = [&](const QString& fileName, const QByteArray& table) {
+    const auto write = [&](const QString& fileName, const auto& writeTable) {
         if (fileName.isEmpty())
             return;
         try {
-            WriteTable(fileName, table);
+            writeTable(fileName);
         } catch (const Exception& e) {
             std::fprintf(messages, "skeletonize: %s\n", e.what());
             written = false;
         }
     };
-    write(options.stats, StatsTable(result.analyses));
-    write(options.branches, BranchTable(result.analyses));
-    if (!options.lines.isEmpty()) {
-        try {
-            WriteLinesFile(options.lines, result.lines);
-        } catch (const Exception& e) {
-            std::fprintf(messages, "skeletonize: %s\n", e.what());
-            written = false;
-        }
-    }
+    write(options.stats,
+          [&](const QString& name) { WriteTable(name, StatsTable(result.analyses)); });
+    write(options.branches, [&](const QString& name) { WriteBranchTable(name, result.analyses); });
+    write(options.lines, [&](const QString& name) { WriteLinesFile(name, result.lines); });
     return written;
 }
 

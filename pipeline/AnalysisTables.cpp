@@ -16,8 +16,8 @@ QByteArray Length(double length) {
     return QByteArray::number(length, 'f', 3);
 }
 
-QString KindName(skel::NodeKind kind) {
-    return kind == skel::NodeKind::EndPoint ? QStringLiteral("end") : QStringLiteral("junction");
+const char* KindName(skel::NodeKind kind) {
+    return kind == skel::NodeKind::EndPoint ? "end" : "junction";
 }
 
 } // namespace
@@ -27,6 +27,7 @@ PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph
     PictureAnalysis analysis{picture, skel::FiguresOf(graph), 0, {}};
     if (!withBranches)
         return analysis;
+    analysis.branches.reserve(graph.branches.size() + graph.cycles.size());
     for (const skel::SkeletonPath& branch : graph.branches) {
         const skel::SkeletonNode& from = graph.nodes[branch.from];
         const skel::SkeletonNode& to = graph.nodes[branch.to];
@@ -36,8 +37,8 @@ PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph
     }
     for (const skel::SkeletonPath& cycle : graph.cycles) {
         const skel::Pixel first = graph.pathPixels[cycle.firstPixel];
-        analysis.branches.push_back({cycle.component + 1, QStringLiteral("cycle"), first,
-                                     QStringLiteral("cycle"), first, cycle.length});
+        analysis.branches.push_back(
+            {cycle.component + 1, "cycle", first, "cycle", first, cycle.length});
     }
     return analysis;
 }
@@ -58,19 +59,31 @@ QByteArray StatsTable(const std::vector<PictureAnalysis>& pictures) {
     return table;
 }
 
-QByteArray BranchTable(const std::vector<PictureAnalysis>& pictures) {
-    QByteArray table =
-        "picture,component,branch,from_kind,from_x,from_y,to_kind,to_x,to_y,length\n";
-    for (const PictureAnalysis& picture : pictures) {
-        int number = 0;
-        for (const BranchRow& row : picture.branches)
-            table += Field(picture.picture) + ',' + QByteArray::number(row.component) + ',' +
-                     QByteArray::number(++number) + ',' + row.fromKind.toUtf8() + ',' +
-                     QByteArray::number(row.from.x) + ',' + QByteArray::number(row.from.y) + ',' +
-                     row.toKind.toUtf8() + ',' + QByteArray::number(row.to.x) + ',' +
-                     QByteArray::number(row.to.y) + ',' + Length(row.length) + '\n';
-    }
-    return table;
+void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis>& pictures) {
+    // A row at a time through a buffer: a dense skeleton's table runs to gigabytes.
+    WriteResultFile(fileName, [&](QIODevice& device) {
+        QByteArray buffer =
+            "picture,component,branch,from_kind,from_x,from_y,to_kind,to_x,to_y,length\n";
+        const auto flush = [&] {
+            const bool written = device.write(buffer) == buffer.size();
+            buffer.clear();
+            return written;
+        };
+        for (const PictureAnalysis& picture : pictures) {
+            const QByteArray name = Field(picture.picture);
+            int number = 0;
+            for (const BranchRow& row : picture.branches) {
+                buffer += name + ',' + QByteArray::number(row.component) + ',' +
+                          QByteArray::number(++number) + ',' + row.fromKind + ',' +
+                          QByteArray::number(row.from.x) + ',' + QByteArray::number(row.from.y) +
+                          ',' + row.toKind + ',' + QByteArray::number(row.to.x) + ',' +
+                          QByteArray::number(row.to.y) + ',' + Length(row.length) + '\n';
+                if (buffer.size() >= (1 << 16) && !flush())
+                    return false;
+            }
+        }
+        return flush();
+    });
 }
 
 void WriteTable(const QString& fileName, const QByteArray& table) {

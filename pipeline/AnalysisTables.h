@@ -6,12 +6,13 @@
 #include <QString>
 #include <vector>
 
-// One branch or cycle of a picture's skeleton as the branch table lists it.
+// One branch or cycle of a picture's skeleton as the branch table lists it. A dense skeleton
+// has millions: the kinds are static text, not strings of their own.
 struct BranchRow {
     std::uint32_t component; // from 1
-    QString fromKind;        // "end", "junction", or "cycle" for both ends of a cycle
+    const char* fromKind;    // "end", "junction", or "cycle" for both ends of a cycle
     skel::Pixel from;
-    QString toKind;
+    const char* toKind;
     skel::Pixel to;
     double length;
 };
@@ -29,9 +30,11 @@ struct PictureAnalysis {
 PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph& graph,
                                bool withBranches);
 
-// The tables as CSV with a header line.
+// The figures table as CSV with a header line.
 QByteArray StatsTable(const std::vector<PictureAnalysis>& pictures);
-QByteArray BranchTable(const std::vector<PictureAnalysis>& pictures);
+
+// The branch table, likewise, written as WriteTable writes, without holding it whole.
+void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis>& pictures);
 
 // Replaces `fileName` ("-": standard output) only once the whole table is
 // written, as WriteResultFile does. Throws Exception with the system's reason.
