@@ -3,6 +3,7 @@
 
 #include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
 #include <jerror.h>
@@ -73,22 +74,24 @@ int ExifOrientation(const jpeg_saved_marker_ptr markers) {
         if (m->marker != JPEG_APP0 + 1 || n < 14 || std::memcmp(d, "Exif\0\0", 6) != 0)
             continue;
         const JOCTET* tiff = d + 6;
-        const unsigned size = n - 6;
+        // Offsets are the file's own, up to 2^32: counted in 64 bits, so none wraps past the
+        // checks.
+        const std::uint64_t size = n - 6;
         const bool big = tiff[0] == 'M';
-        const auto u16 = [&](unsigned at) {
+        const auto u16 = [&](std::uint64_t at) -> std::uint32_t {
             return at + 2 > size ? 0u
-                   : big         ? unsigned(tiff[at] << 8 | tiff[at + 1])
-                                 : unsigned(tiff[at + 1] << 8 | tiff[at]);
+                   : big         ? std::uint32_t(tiff[at] << 8 | tiff[at + 1])
+                                 : std::uint32_t(tiff[at + 1] << 8 | tiff[at]);
         };
-        const auto u32 = [&](unsigned at) {
+        const auto u32 = [&](std::uint64_t at) -> std::uint32_t {
             return at + 4 > size ? 0u
                    : big         ? u16(at) << 16 | u16(at + 2)
                                  : u16(at + 2) << 16 | u16(at);
         };
-        const unsigned ifd = u32(4);
-        const unsigned entries = u16(ifd);
-        for (unsigned i = 0; i < entries; ++i) {
-            const unsigned entry = ifd + 2 + 12 * i;
+        const std::uint64_t ifd = u32(4);
+        const std::uint32_t entries = u16(ifd);
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            const std::uint64_t entry = ifd + 2 + 12 * i;
             if (entry + 12 > size)
                 break;
             if (u16(entry) == 0x0112)

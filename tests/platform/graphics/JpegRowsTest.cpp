@@ -90,4 +90,14 @@ TEST(JpegRowsTest, ATurnedPictureIsReadWhole) {
     EXPECT_EQ(PictureReader(device).ReadPage().size(), QSize(30, 40));
 }
 
+// The EXIF block is the file's to state: offsets near 2^32 must not wrap past the checks.
+TEST(JpegRowsTest, AnExifBlockPointingOutsideItselfIsPassedOver) {
+    QByteArray jpeg = Jpeg(Picture(16, 8, QImage::Format_RGB32), false);
+    jpeg.insert(2, QByteArray("\xFF\xE1\x00\x12"
+                              "Exif\0\0"
+                              "II*\0\xFE\xFF\xFF\xFF",
+                              18));
+    EXPECT_EQ(FirstDifference(jpeg), "");
+}
+
 } // namespace
