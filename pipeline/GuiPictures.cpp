@@ -54,19 +54,20 @@ std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device) {
     return OpenTiffPages(device);
 }
 
-ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style) {
+ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
+                              int dotsPerMetre) {
     const int width = skeleton.width();
     const int height = skeleton.height();
     if (style == ResultStyle::Red)
-        return [width, height, &skeleton](QIODevice& device) {
-            return WriteTiffRows(width, height, RowPixels::Rgb32, kResultDotsPerMetre, device,
+        return [width, height, dotsPerMetre, &skeleton](QIODevice& device) {
+            return WriteTiffRows(width, height, RowPixels::Rgb32, dotsPerMetre, device,
                                  [&skeleton](int y, uchar* row) {
                                      DrawRedRow(skeleton, y, reinterpret_cast<QRgb*>(row));
                                  });
         };
-    return [width, height, &skeleton](QIODevice& device) {
+    return [width, height, dotsPerMetre, &skeleton](QIODevice& device) {
         return WriteTiffRows(
-            width, height, RowPixels::Mono, kResultDotsPerMetre, device,
+            width, height, RowPixels::Mono, dotsPerMetre, device,
             [&](int y, uchar* row) { DrawMaskRow(skeleton, y, row, (qsizetype(width) + 7) / 8); });
     };
 }

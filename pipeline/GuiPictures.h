@@ -41,7 +41,8 @@ std::unique_ptr<WholePages> OpenWholePages(QIODevice& device, const ShapeSelecti
 std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device);
 
 // A writer of `skeleton` in `style`, red or mask, into TIFF a row at a time.
-ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style);
+ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
+                              int dotsPerMetre);
 
 // The application object whose font database metafiles' text needs. The
 // offscreen platform gives fonts without a display.

@@ -34,8 +34,9 @@ std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device) {
     return Entry().openTiffRows(device);
 }
 
-ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style) {
-    return Entry().tiffResultWriter(skeleton, style);
+ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
+                              int dotsPerMetre) {
+    return Entry().tiffResultWriter(skeleton, style, dotsPerMetre);
 }
 
 std::unique_ptr<QCoreApplication> ApplicationForFonts(int& argc, char** argv) {

@@ -16,7 +16,7 @@ int OtsuThreshold(const QImage& image) {
 }
 
 Shapes SelectShapes(const QImage& image, const ShapeSelection& selection) {
-    Shapes shapes{skel::BinaryGrid(image.width(), image.height()), 0, {}};
+    Shapes shapes{skel::BinaryGrid(image.width(), image.height()), 0, {}, 0};
     const int threshold = selection.otsu ? OtsuThreshold(image) : selection.threshold;
     const RowSelection rows(selection, threshold, image.hasAlphaChannel());
     for (int y = 0; y < image.height(); ++y)

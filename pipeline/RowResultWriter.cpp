@@ -3,8 +3,12 @@
 #include "graphics/BmpWriter.h"
 #include "graphics/PngWriter.h"
 
+int ResultDotsPerMetre(int pictureDotsPerMetre) {
+    return pictureDotsPerMetre > 0 ? pictureDotsPerMetre : kResultDotsPerMetre;
+}
+
 ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
-                             const PictureFormat& format) {
+                             const PictureFormat& format, int dotsPerMetre) {
     const int width = skeleton.width();
     const int height = skeleton.height();
     const bool bmp = format.id == PictureFormat::Id::Bmp;
@@ -14,19 +18,18 @@ ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style
                                 [&skeleton](int y, QRgb* row) { DrawRedRow(skeleton, y, row); });
         };
     if (style == ResultStyle::Red)
-        return [width, height, &skeleton](QIODevice& device) {
-            return WritePngRows(width, height, RowPixels::Rgb32, kResultDotsPerMetre, device,
+        return [width, height, dotsPerMetre, &skeleton](QIODevice& device) {
+            return WritePngRows(width, height, RowPixels::Rgb32, dotsPerMetre, device,
                                 [&skeleton](int y, uchar* row) {
                                     DrawRedRow(skeleton, y, reinterpret_cast<QRgb*>(row));
                                 });
         };
-    return [width, height, bmp, &skeleton](QIODevice& device) {
+    return [width, height, bmp, dotsPerMetre, &skeleton](QIODevice& device) {
         // BMP lines are padded to 4 bytes, PNG ones to a byte.
         const qsizetype lineBytes = bmp ? (qsizetype(width) + 31) / 32 * 4 : (width + 7) / 8;
         const auto maskRow = [&](int y, uchar* row) { DrawMaskRow(skeleton, y, row, lineBytes); };
-        return bmp ? WriteMonoBmpRows(width, height, kResultDotsPerMetre, device, maskRow)
-                   : WritePngRows(width, height, RowPixels::Mono, kResultDotsPerMetre, device,
-                                  maskRow);
+        return bmp ? WriteMonoBmpRows(width, height, dotsPerMetre, device, maskRow)
+                   : WritePngRows(width, height, RowPixels::Mono, dotsPerMetre, device, maskRow);
     };
 }
 

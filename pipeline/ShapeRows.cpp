@@ -19,7 +19,7 @@ Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& select
         rows = pages.Rows(page);
     }
     const RowSelection selected(selection, threshold, rows->HasAlpha());
-    Shapes shapes{skel::BinaryGrid(rows->Width(), rows->Height()), 0, {}};
+    Shapes shapes{skel::BinaryGrid(rows->Width(), rows->Height()), 0, {}, rows->DotsPerMetre()};
     for (int i = 0; i < rows->Height(); ++i) {
         const int y = rows->ReadRow(pixels.data());
         shapes.pixels +=

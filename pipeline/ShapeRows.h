@@ -12,6 +12,9 @@ struct Shapes {
     skel::BinaryGrid grid;
     qint64 pixels = 0;
     GreyCensus census;
+    // The picture's resolution as its file states it, which results keep; 0 when it states
+    // none or was read whole, whose resolution Qt may have made up.
+    int dotsPerMetre = 0;
 };
 
 // Reads the shapes of page `page` (from 0) row by row straight into a grid,

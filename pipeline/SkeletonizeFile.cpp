@@ -116,12 +116,12 @@ QString PictureName(const QString& input, int page) {
 // Red and mask results go straight from the grid a row at a time; overlays
 // are drawn whole over the page `pages` read last.
 ResultWriter PageResultWriter(const skel::BinaryGrid& grid, ResultStyle style,
-                              const PictureFormat& format, WholePages* pages) {
+                              const PictureFormat& format, WholePages* pages, int dotsPerMetre) {
     if (style == ResultStyle::Overlay)
         return pages->OverlayWriter(grid, format);
     if (format.id == PictureFormat::Id::Tiff)
-        return TiffResultWriter(grid, style);
-    return RowResultWriter(grid, style, format);
+        return TiffResultWriter(grid, style, ResultDotsPerMetre(dotsPerMetre));
+    return RowResultWriter(grid, style, format, ResultDotsPerMetre(dotsPerMetre));
 }
 
 // Thins one page's shapes, measures them if asked and writes the result;
@@ -192,7 +192,8 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         if (options.prune > 0)
             grid = std::move(analysis.minimal);
     }
-    WriteResultFile(pageOutput, PageResultWriter(grid, options.style, format, pages));
+    WriteResultFile(pageOutput,
+                    PageResultWriter(grid, options.style, format, pages, shapes.dotsPerMetre));
     result.outputs << pageOutput;
 }
 

@@ -23,6 +23,8 @@ struct BmpHeader {
     // (0 when it leaves that to the dimensions).
     qint64 pixelOffset = 0;
     qint64 pixelBytes = 0;
+    // The resolution along a row; 0 when the header has none.
+    qint64 dotsPerMetre = 0;
 };
 
 // Reads the file header, the information header, the masks and the colour

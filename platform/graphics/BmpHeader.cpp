@@ -90,6 +90,7 @@ BmpHeader ReadBmpHeader(QIODevice& device, void (*checkSize)(qint64, qint64)) {
         header.bitCount = U16(info, 14);
         compression = U32(info, 16);
         header.pixelBytes = U32(info, 20);
+        header.dotsPerMetre = I32(info, 24);
         colorsUsed = U32(info, 32);
     }
     if (header.height < 0) {

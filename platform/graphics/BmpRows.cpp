@@ -13,7 +13,9 @@ public:
     BmpRows(const BmpHeader& header, QIODevice& device)
         : PictureRows(static_cast<int>(header.width), static_cast<int>(header.height), false),
           header_(header), device_(device), converter_(header_),
-          stored_(static_cast<std::size_t>(BmpStride(header.width, header.bitCount))) {}
+          stored_(static_cast<std::size_t>(BmpStride(header.width, header.bitCount))) {
+        SetDotsPerMetre(double(header.dotsPerMetre));
+    }
 
     int ReadRow(QRgb* pixels) override {
         const auto stride = static_cast<qint64>(stored_.size());

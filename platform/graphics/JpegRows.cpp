@@ -105,7 +105,13 @@ class JpegRows final : public PictureRows {
 public:
     JpegRows(jpeg_decompress_struct* info, ErrorJump* errors, DeviceSource* source)
         : PictureRows(int(info->output_width), int(info->output_height), false), info_(info),
-          errors_(errors), source_(source) {}
+          errors_(errors), source_(source) {
+        // JFIF's density: 1 in dots an inch, 2 a centimetre, 0 only an aspect ratio.
+        if (info->density_unit == 1)
+            SetDotsPerMetre(info->X_density / 0.0254);
+        else if (info->density_unit == 2)
+            SetDotsPerMetre(info->X_density * 100.0);
+    }
 
     ~JpegRows() override {
         jpeg_destroy_decompress(info_);

@@ -18,6 +18,11 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool HasAlpha() const { return hasAlpha_; }
+    // The resolution the file states, in dots a metre along a row; 0 when it states none.
+    int DotsPerMetre() const { return dotsPerMetre_; }
+    void SetDotsPerMetre(double dots) {
+        dotsPerMetre_ = dots > 0 && dots < 1e7 ? static_cast<int>(dots + 0.5) : 0;
+    }
 
     // Fills `pixels` (Width() of them) with the next row and returns its y,
     // counted from the top. Throws Exception in PictureReader's words.
@@ -27,6 +32,7 @@ private:
     int width_;
     int height_;
     bool hasAlpha_;
+    int dotsPerMetre_ = 0;
 };
 
 // The pages of a picture, each read a row at a time: one for PNG and BMP,

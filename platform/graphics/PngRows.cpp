@@ -31,7 +31,12 @@ public:
     PngRows(png_structp png, png_infop info, bool hasAlpha)
         : PictureRows(static_cast<int>(png_get_image_width(png, info)),
                       static_cast<int>(png_get_image_height(png, info)), hasAlpha),
-          png_(png), info_(info) {}
+          png_(png), info_(info) {
+        png_uint_32 x = 0, y = 0;
+        int unit = PNG_RESOLUTION_UNKNOWN;
+        if (png_get_pHYs(png, info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER)
+            SetDotsPerMetre(x);
+    }
 
     ~PngRows() override { png_destroy_read_struct(&png_, &info_, nullptr); }
 

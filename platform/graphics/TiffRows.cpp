@@ -349,9 +349,17 @@ public:
         if (!TIFFSetDirectory(tiff_, static_cast<tdir_t>(index)))
             Invalid();
         const PageLayout& layout = layouts_[static_cast<std::size_t>(index)];
-        if (layout.scaled)
-            return OpenSampleRows(tiff_, layout.width, layout.height, KeepsAlpha(layout.format));
-        return std::make_unique<TiffRows>(tiff_, layout);
+        std::unique_ptr<PictureRows> rows =
+            layout.scaled
+                ? OpenSampleRows(tiff_, layout.width, layout.height, KeepsAlpha(layout.format))
+                : std::make_unique<TiffRows>(tiff_, layout);
+        float resolution = 0;
+        uint16_t unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(tiff_, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (TIFFGetField(tiff_, TIFFTAG_XRESOLUTION, &resolution) && unit != RESUNIT_NONE)
+            rows->SetDotsPerMetre(unit == RESUNIT_CENTIMETER ? resolution * 100.0
+                                                             : resolution / 0.0254);
+        return rows;
     }
 
 private:

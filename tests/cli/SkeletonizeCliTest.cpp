@@ -731,3 +731,36 @@ TEST_F(SkeletonizeCli, HelpAndVersionPrintAndSucceed) {
 }
 
 } // namespace
+
+namespace {
+
+// A scan at 300 dpi keeps its resolution in its results, but in the red BMP, which is the
+// window's file byte for byte.
+TEST_F(SkeletonizeCli, ResultsKeepThePicturesResolution) {
+    constexpr int Dpi300 = 11811; // dots a metre
+    QImage scan = Strokes();
+    scan.setDotsPerMeterX(Dpi300);
+    scan.setDotsPerMeterY(Dpi300);
+    const struct {
+        const char* source;
+        const char* result;
+        QStringList options;
+        int dotsPerMetre;
+    } rows[] = {
+        {"png", "png", {}, Dpi300}, {"jpg", "png", {"--threshold", "128"}, Dpi300},
+        {"tif", "tif", {}, Dpi300}, {"bmp", "bmp", {"--style", "mask"}, Dpi300},
+        {"png", "bmp", {}, 3780},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.source) + " to " + row.result + " " +
+                     row.options.join(' ').toStdString());
+        const QString source = Save(QStringLiteral("scan.") + row.source, scan, row.source);
+        const QString result = Path(QStringLiteral("result.") + row.result);
+        ASSERT_EQ(RunSkeletonize(QStringList{source, "-o", result} + row.options).exitCode, 0);
+        const QImage written(result);
+        EXPECT_NEAR(written.dotsPerMeterX(), row.dotsPerMetre, 1);
+        QFile::remove(result);
+    }
+}
+
+} // namespace
