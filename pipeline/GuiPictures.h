@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BitVolume.h"
 #include "RowResultWriter.h"
 #include "ShapeRows.h"
 #include "graphics/PictureLimits.h"
@@ -43,6 +44,10 @@ std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device);
 // A writer of `skeleton` in `style`, red or mask, into TIFF a row at a time.
 ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style);
 
+// A writer of `skeleton` in `style`, red or mask, into a multi-page TIFF, one page a slice from
+// the front, a row at a time.
+ResultWriter VolumeResultWriter(const skel::BitVolume& skeleton, ResultStyle style);
+
 // The application object whose font database metafiles' text needs. The
 // offscreen platform gives fonts without a display.
 std::unique_ptr<QCoreApplication> ApplicationForFonts(int& argc, char** argv);
@@ -53,6 +58,7 @@ struct GuiPicturesEntry {
     decltype(&OpenWholePages) openWholePages;
     decltype(&OpenTiffRows) openTiffRows;
     decltype(&TiffResultWriter) tiffResultWriter;
+    decltype(&VolumeResultWriter) volumeResultWriter;
     decltype(&ApplicationForFonts) applicationForFonts;
 };
 inline constexpr char kGuiPicturesEntry[] = "skeletonize_gui_pictures";

@@ -27,6 +27,8 @@ struct SkeletonizeOptions {
     // Measure each page's skeleton (--stats), with a row per branch (--branches).
     bool measure = false;
     bool listBranches = false;
+    // A multi-page TIFF is one volume, its pages the slices (SkeletonizeVolume.h).
+    bool volume = false;
     // Threads for one picture; 0: every core, shared among the pictures running at once
     // (PictureThreads).
     int threads = 0;
