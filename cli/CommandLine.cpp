@@ -3,11 +3,13 @@
 #include "LineFiles.h"
 #include "OptionTable.h"
 #include "ResultFile.h"
+#include "SkeletonizeVolume.h"
 #include "ThreadTeam.h"
 #include "core/Exception.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <limits>
 #include <string_view>
 
@@ -229,6 +231,13 @@ Options ParseCommandLine(const QStringList& arguments) {
     options.picture.keepPieces = parser.isSet(QStringLiteral("keep-pieces"));
     if (parser.isSet(QStringLiteral("prune")))
         options.picture.prune = ParsePrune(parser.value(QStringLiteral("prune")));
+    options.picture.volume = parser.isSet(QStringLiteral("volume"));
+    if (options.picture.volume) {
+        if (options.picture.format.isEmpty() &&
+            !FormatForExtension(QFileInfo(options.output).suffix()))
+            options.picture.format = QStringLiteral("tif");
+        CheckVolumeOptions(options.picture, options.output);
+    }
     ResultFormat(options.output, options.picture.format);
     return options;
 }

@@ -72,6 +72,21 @@ ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle styl
     };
 }
 
+ResultWriter VolumeResultWriter(const skel::BitVolume& skeleton, ResultStyle style) {
+    const int width = skeleton.width();
+    const bool red = style == ResultStyle::Red;
+    return [width, red, &skeleton](QIODevice& device) {
+        return WriteTiffPages(
+            width, skeleton.height(), skeleton.depth(), red ? RowPixels::Rgb32 : RowPixels::Mono,
+            kResultDotsPerMetre, device, [&](int z, int y, uchar* row) {
+                if (red)
+                    DrawRedCells(skeleton.row(z, y), width, reinterpret_cast<QRgb*>(row));
+                else
+                    DrawMaskCells(skeleton.row(z, y), width, row, (qsizetype(width) + 7) / 8);
+            });
+    };
+}
+
 std::unique_ptr<QCoreApplication> ApplicationForFonts(int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QGuiApplication>(argc, argv);

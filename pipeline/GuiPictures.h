@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BitVolume.h"
 #include "RowResultWriter.h"
 #include "ShapeRows.h"
 #include "graphics/PictureLimits.h"
@@ -44,6 +45,10 @@ std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device);
 ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
                               int dotsPerMetre);
 
+// A writer of `skeleton` in `style`, red or mask, into a multi-page TIFF, one page a slice from
+// the front, a row at a time.
+ResultWriter VolumeResultWriter(const skel::BitVolume& skeleton, ResultStyle style);
+
 // The application object whose font database metafiles' text needs. The
 // offscreen platform gives fonts without a display.
 std::unique_ptr<QCoreApplication> ApplicationForFonts(int& argc, char** argv);
@@ -54,6 +59,7 @@ struct GuiPicturesEntry {
     decltype(&OpenWholePages) openWholePages;
     decltype(&OpenTiffRows) openTiffRows;
     decltype(&TiffResultWriter) tiffResultWriter;
+    decltype(&VolumeResultWriter) volumeResultWriter;
     decltype(&ApplicationForFonts) applicationForFonts;
 };
 inline constexpr char kGuiPicturesEntry[] = "skeletonize_gui_pictures";

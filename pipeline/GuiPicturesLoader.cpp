@@ -39,6 +39,10 @@ ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle styl
     return Entry().tiffResultWriter(skeleton, style, dotsPerMetre);
 }
 
+ResultWriter VolumeResultWriter(const skel::BitVolume& skeleton, ResultStyle style) {
+    return Entry().volumeResultWriter(skeleton, style);
+}
+
 std::unique_ptr<QCoreApplication> ApplicationForFonts(int& argc, char** argv) {
     return Entry().applicationForFonts(argc, argv);
 }

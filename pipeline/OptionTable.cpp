@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<OptionRow, 18> Rows = {{
+constexpr std::array<OptionRow, 19> Rows = {{
     {"output", "o", nullptr, "path",
      "Folder for the results, each named after its picture. For one picture, the result's file "
      "name instead, unless it names a folder or ends with '/'; '-' writes it to standard output."},
@@ -20,6 +20,9 @@ constexpr std::array<OptionRow, 18> Rows = {{
      "picture."},
     {"format", nullptr, "format", "format",
      "Result format: bmp, png or tiff (default: from -o's extension, else bmp)."},
+    {"volume", nullptr, nullptr, nullptr,
+     "Each picture is a multi-page TIFF holding one volume, its pages the slices from the front; "
+     "its skeleton is thinned in 3-D and written as a multi-page TIFF (default format: tiff)."},
     {"jobs", "j", nullptr, "n", "Pictures processed at once (default: %1, the number of cores)."},
     {"threads", nullptr, "threads", "n",
      "Threads for each picture (default: the cores shared among the pictures processed at "

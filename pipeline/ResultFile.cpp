@@ -140,13 +140,14 @@ extern "C" void RemovePartFilesAndEnd(int signal) {
     std::raise(signal);
 }
 
-// A new file beside `fileName`, created with the permissions a new file gets.
+// A new file beside `fileName`, created with the permissions a new file gets; readable too,
+// for a multi-page TIFF links each page's directory from the one before.
 int CreateSibling(const QByteArray& fileName, QByteArray& siblingName) {
     static std::atomic<unsigned> serial = 0;
     for (;;) {
         siblingName =
             fileName + ".part-" + QByteArray::number(getpid()) + '-' + QByteArray::number(serial++);
-        const int fd = open(siblingName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(siblingName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }

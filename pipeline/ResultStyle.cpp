@@ -23,15 +23,23 @@ constexpr auto ReversedBytes = [] {
 } // namespace
 
 void DrawRedRow(const skel::BinaryGrid& skeleton, int y, QRgb* pixels) {
+    DrawRedCells(skeleton.row(y), skeleton.width(), pixels);
+}
+
+void DrawRedCells(const skel::BitGrid::Word* cells, int width, QRgb* pixels) {
     static constexpr skel::RowPainter Red(kSkeletonRed, kBackgroundBlack);
-    Red.draw(skeleton.row(y), skeleton.width(), pixels);
+    Red.draw(cells, width, pixels);
 }
 
 void DrawMaskRow(const skel::BinaryGrid& skeleton, int y, uchar* line, qsizetype bytes) {
-    const auto* cells = reinterpret_cast<const uchar*>(skeleton.row(y));
-    const int used = (skeleton.width() + 7) / 8;
+    DrawMaskCells(skeleton.row(y), skeleton.width(), line, bytes);
+}
+
+void DrawMaskCells(const skel::BitGrid::Word* cells, int width, uchar* line, qsizetype bytes) {
+    const auto* cellBytes = reinterpret_cast<const uchar*>(cells);
+    const int used = (width + 7) / 8;
     for (int i = 0; i < used; ++i)
-        line[i] = ReversedBytes[cells[i]];
+        line[i] = ReversedBytes[cellBytes[i]];
     // Writers copy whole lines, padding included.
     std::fill(line + used, line + bytes, uchar{0});
 }

@@ -7,6 +7,7 @@
 #include "RowResultWriter.h"
 #include "ShapeRows.h"
 #include "SkeletonAnalysis.h"
+#include "SkeletonizeVolume.h"
 #include "ThinUntilStable.h"
 #include "core/Exception.h"
 #include "graphics/FileIo.h"
@@ -233,6 +234,14 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
     const std::unique_ptr<QIODevice> device = OpenInput(input);
     SkeletonizeResult result;
     CheckWhole(*device, options.limits, result);
+    if (options.volume) {
+        try {
+            SkeletonizeVolume(*device, input, output, options, *claims, result);
+        } catch (const std::bad_alloc&) {
+            throw Exception(QStringLiteral("Out of memory"), Exception::Kind::Memory);
+        }
+        return result;
+    }
     bool warnedGrey = false;
     // Only the overlay needs the picture itself; the others need its shapes.
     if (options.style != ResultStyle::Overlay) {

@@ -31,6 +31,8 @@ struct SkeletonizeOptions {
     // Trace each page's skeleton as lines (--lines), simplified to this many pixels if above 0.
     bool traceLines = false;
     double simplify = 0;
+    // A multi-page TIFF is one volume, its pages the slices (SkeletonizeVolume.h).
+    bool volume = false;
     // Threads for one picture; 0: every core, shared among the pictures running at once
     // (PictureThreads).
     int threads = 0;

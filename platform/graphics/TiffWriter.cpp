@@ -87,23 +87,39 @@ bool NeedsBigTiff(int width, int height, RowPixels pixels) {
 
 bool WriteTiffRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
                    const std::function<void(int, uchar*)>& fillRow) {
+    return WriteTiffPages(width, height, 1, pixels, dotsPerMetre, device,
+                          [&fillRow](int, int y, uchar* row) { fillRow(y, row); });
+}
+
+bool WriteTiffPages(int width, int height, int pages, RowPixels pixels, int dotsPerMetre,
+                    QIODevice& device,
+                    const std::function<void(int page, int y, uchar* row)>& fillRow) {
     // libtiff goes back to the header once the pixels are written.
     if (device.isSequential()) {
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        return WriteTiffRows(width, height, pixels, dotsPerMetre, buffer, fillRow) &&
+        return WriteTiffPages(width, height, pages, pixels, dotsPerMetre, buffer, fillRow) &&
                device.write(buffer.data()) == buffer.size();
     }
-    TIFF* tiff = OpenTiff(device, NeedsBigTiff(width, height, pixels) ? "w8" : "w");
+    // The pages share one file, so their rows count together against 4 GiB.
+    const qint64 allRows = qint64(height) * pages;
+    const bool big = allRows > INT_MAX || NeedsBigTiff(width, static_cast<int>(allRows), pixels);
+    TIFF* tiff = OpenTiff(device, big ? "w8" : "w");
     if (!tiff)
         return false;
-    const bool written = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
-                         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
-                         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-                         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                         (pixels == RowPixels::Rgb32 ? SetRgbTags(tiff, dotsPerMetre)
-                                                     : SetMonoTags(tiff, dotsPerMetre)) &&
-                         WriteRows(tiff, width, height, pixels, fillRow) && TIFFFlush(tiff);
+    bool written = true;
+    for (int page = 0; written && page < pages; ++page) {
+        const auto fillPageRow = [&fillRow, page](int y, uchar* row) { fillRow(page, y, row); };
+        written = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+                  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+                  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+                  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                  (pages == 1 || TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE)) &&
+                  (pixels == RowPixels::Rgb32 ? SetRgbTags(tiff, dotsPerMetre)
+                                              : SetMonoTags(tiff, dotsPerMetre)) &&
+                  WriteRows(tiff, width, height, pixels, fillPageRow) &&
+                  (page + 1 == pages ? TIFFFlush(tiff) : TIFFWriteDirectory(tiff));
+    }
     TIFFClose(tiff);
     return written;
 }

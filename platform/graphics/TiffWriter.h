@@ -16,6 +16,12 @@
 bool WriteTiffRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
                    const std::function<void(int y, uchar* row)>& fillRow);
 
+// Writes `pages` pages of width x height pixels as WriteTiffRows writes one, each page
+// marked as one of several; `fillRow` gives page by page, each a row at a time from the top.
+bool WriteTiffPages(int width, int height, int pages, RowPixels pixels, int dotsPerMetre,
+                    QIODevice& device,
+                    const std::function<void(int page, int y, uchar* row)>& fillRow);
+
 // Whether a TIFF of these rows could pass 4 GiB, the most a classic TIFF holds.
 bool NeedsBigTiff(int width, int height, RowPixels pixels);
 

@@ -1,5 +1,8 @@
+import subprocess
+
 import numpy as np
 import pytest
+import tifffile
 from conftest import overlaps_in_two_threads
 from skimage.morphology import skeletonize_3d
 
@@ -153,3 +156,22 @@ def test_threads_thin_two_volumes_at_once():
     volumes = [np.ones((120, 120, 120), bool), np.ones((120, 120, 120), bool)]
     assert overlaps_in_two_threads(skeletonizer.thin, volumes, "thin_volume"), (
         "thin never ran in two threads at once: the GIL is held while thinning volumes")
+
+
+@pytest.mark.parametrize("style", ["mask", "red"])
+def test_the_command_lines_volume_is_scikit_images_skeleton(tmp_path, skeletonize_exe, style):
+    rng = np.random.default_rng(20)
+    volume = boxes_and_balls(rng, (11, 30, 70), 4) | tubes(rng, (11, 30, 70), 3, 3)
+    # Grey slices: the threshold is the command's, the shapes the same.
+    slices = np.where(volume, 200, rng.integers(0, 100, volume.shape)).astype(np.uint8)
+    tifffile.imwrite(tmp_path / "stack.tif", slices)
+    result = tmp_path / "skeleton.tif"
+    subprocess.run([skeletonize_exe, "--volume", "--threshold", "150", "--style", style,
+                    tmp_path / "stack.tif", "-o", result], check=True, capture_output=True)
+    with tifffile.TiffFile(result) as tiff:
+        pages = np.stack([page.asarray() for page in tiff.pages])
+    if style == "red":
+        colours = {tuple(c) for c in np.unique(pages.reshape(-1, 3), axis=0).tolist()}
+        assert colours <= {(0, 0, 0), (255, 0, 0)}
+        pages = pages[..., 0]
+    np.testing.assert_array_equal(pages != 0, reference(volume))

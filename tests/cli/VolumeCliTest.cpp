@@ -1,0 +1,225 @@
+#include "TiffBuilder.h"
+#include "VolumeThinning.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    QString err;
+};
+
+Outcome Skeletonize(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(SKELETONIZE_PATH), arguments);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+constexpr int kWidth = 70; // straddles a word of 64 voxels
+constexpr int kHeight = 19;
+constexpr int kDepth = 9;
+
+// Grey values of a volume: two balls of different greys joined by a tube, and a slab touching
+// the front, left and bottom faces; faint grey elsewhere.
+int Grey(int x, int y, int z) {
+    const auto in = [&](double cx, double cy, double cz, double r) {
+        return std::hypot(x - cx, y - cy, z - cz) <= r;
+    };
+    if (in(14, 9, 4, 5.5))
+        return 250;
+    if (in(52, 8, 4, 6.2))
+        return 180;
+    if (std::hypot(y - 9.0, z - 4.0) <= 2.2 && x > 14 && x < 52)
+        return 140;
+    if (x < 30 && y > 14 && z < 3)
+        return 200;
+    return (x * 7 + y * 3 + z * 11) % 60;
+}
+
+std::vector<TiffPage> GreyPages(int depth, int width, int height) {
+    std::vector<TiffPage> pages;
+    for (int z = 0; z < depth; ++z) {
+        TiffPage page;
+        page.width = width;
+        page.height = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                page.samples.append(static_cast<char>(Grey(x, y, z)));
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+// The voxels a threshold (with `invert`, those below it) selects, thinned by the engine.
+skel::BitVolume ExpectedSkeleton(int threshold, bool invert) {
+    skel::BitVolume volume(kWidth, kHeight, kDepth);
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                volume.set(x, y, z, (Grey(x, y, z) >= threshold) != invert);
+    skel::ThinVolume(volume, 1);
+    return volume;
+}
+
+// A multi-page result read back, a page a slice: white mask pixels, or red ones, are voxels;
+// any other colour fails the test.
+skel::BitVolume ReadResult(const QString& path, bool red) {
+    skel::BitVolume volume(0, 0, 0);
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return volume;
+    }
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    volume =
+        skel::BitVolume(int(width), int(height), static_cast<int>(TIFFNumberOfDirectories(tiff)));
+    std::vector<uchar> line(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+    for (int z = 0; z < volume.depth(); ++z) {
+        TIFFSetDirectory(tiff, static_cast<tdir_t>(z));
+        uint16_t bits = 0;
+        TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        EXPECT_EQ(bits, red ? 8 : 1);
+        for (int y = 0; y < volume.height(); ++y) {
+            EXPECT_EQ(TIFFReadScanline(tiff, line.data(), static_cast<uint32_t>(y), 0), 1);
+            for (int x = 0; x < volume.width(); ++x) {
+                if (red) {
+                    const uchar* rgb = &line[3 * std::size_t(x)];
+                    EXPECT_TRUE(rgb[1] == 0 && rgb[2] == 0 && (rgb[0] == 0 || rgb[0] == 255));
+                    volume.set(x, y, z, rgb[0] == 255);
+                } else {
+                    volume.set(x, y, z, ((line[std::size_t(x) / 8] >> (7 - x % 8)) & 1) != 0);
+                }
+            }
+        }
+    }
+    TIFFClose(tiff);
+    return volume;
+}
+
+int Voxels(const skel::BitVolume& volume) {
+    int count = 0;
+    for (int z = 0; z < volume.depth(); ++z)
+        for (int y = 0; y < volume.height(); ++y)
+            for (int x = 0; x < volume.width(); ++x)
+                count += volume.at(x, y, z);
+    return count;
+}
+
+class VolumeCli : public testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(VolumeCli, AStackIsThinnedSliceForSliceAsTheEngineThinsIt) {
+    WriteFile(Path("stack.tif"), BuildTiff(GreyPages(kDepth, kWidth, kHeight)));
+    struct Case {
+        const char* style;
+        QStringList options;
+        int threshold;
+        bool invert;
+        // Where the result goes: a file, or a folder where it is named after its picture as
+        // a TIFF.
+        const char* output;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"mask", {"--threshold", "130"}, 130, false, "mask.tif", "mask.tif"},
+        {"red", {"--threshold", "130", "--threads", "2"}, 130, false, "red.tiff", "red.tiff"},
+        {"mask", {"--threshold", "190"}, 190, false, "out/", "out/stack.tif"},
+        {"mask", {"--threshold", "60", "--invert"}, 60, true, "inverted", "inverted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome outcome = Skeletonize(
+            QStringList{"--volume", "--style", c.style, Path("stack.tif"), "-o", Path(c.output)} +
+            c.options);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        const skel::BitVolume expected = ExpectedSkeleton(c.threshold, c.invert);
+        ASSERT_GT(Voxels(expected), 0);
+        const skel::BitVolume result =
+            ReadResult(Path(c.result), QLatin1String(c.style) == QLatin1String("red"));
+        EXPECT_EQ(result.depth(), kDepth);
+        EXPECT_TRUE(result == expected);
+    }
+}
+
+TEST_F(VolumeCli, WhatIsNoVolumeFailsThatPictureSayingWhy) {
+    std::vector<TiffPage> uneven = GreyPages(2, 40, 32);
+    uneven.push_back(GreyPages(1, 40, 30).front());
+    WriteFile(Path("uneven.tif"), BuildTiff(uneven));
+    WriteFile(Path("single.tif"), BuildTiff(GreyPages(1, 40, 32)));
+    QImage flat(40, 32, QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    ASSERT_TRUE(flat.save(Path("flat.png"), "PNG"));
+    const struct {
+        const char* input;
+        const char* message;
+    } cases[] = {
+        {"uneven.tif", "page 3 is 40x30, page 1 was 40x32: a volume's slices must be one size"},
+        {"single.tif", "a picture of one page is not a volume"},
+        {"flat.png", "--volume takes a multi-page TIFF, its pages the slices; this is a PNG "
+                     "picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome outcome =
+            Skeletonize({"--volume", Path(c.input), "-o", Path(QStringLiteral("out.tif"))});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.err.contains(QLatin1String(c.message))) << outcome.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.tif"))));
+    }
+}
+
+TEST_F(VolumeCli, WhatVolumesCannotDoYetIsAUsageErrorBeforeAnyWork) {
+    WriteFile(Path("stack.tif"), BuildTiff(GreyPages(3, 8, 8)));
+    const struct {
+        QStringList options;
+        const char* message;
+    } cases[] = {
+        {{"--stats", "s.csv"}, "Measuring (--stats, --branches) is not supported with --volume"},
+        {{"--branches", "b.csv"}, "Measuring (--stats, --branches) is not supported with --volume"},
+        {{"--prune", "3"}, "--prune is not supported with --volume yet"},
+        {{"--keep-pieces"}, "--keep-pieces is not supported with --volume yet"},
+        {{"--lines", "l.geojson"}, "--lines is not supported with --volume yet"},
+        {{"--style", "overlay"}, "a volume's result is red or mask, not overlay"},
+        {{"--format", "png"}, "a volume's result is a multi-page TIFF, not PNG"},
+        {{"-o", "x.bmp"}, "a volume's result is a multi-page TIFF, not BMP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        QStringList arguments{"--volume", Path("stack.tif")};
+        if (!c.options.contains(QLatin1String("-o")))
+            arguments << "-o" << Path("result");
+        for (const QString& option : c.options)
+            arguments << (option.contains(QLatin1Char('.')) ? Path(option) : option);
+        const Outcome outcome = Skeletonize(arguments);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.err.contains(QLatin1String(c.message))) << outcome.err.toStdString();
+        for (const char* written : {"result", "x.bmp", "s.csv", "b.csv"})
+            EXPECT_FALSE(QFile::exists(Path(QLatin1String(written))));
+    }
+}
+
+} // namespace
