@@ -33,7 +33,7 @@ PictureLines TraceLines(const QString& picture, const QString& source, int width
                                     ? QStringLiteral("end")
                                     : QStringLiteral("junction"),
                                 degree[id],
-                                graph.nodes[id].component,
+                                qint64(graph.nodes[id].component) + 1,
                                 qint64(id),
                                 {lines.nodePoints[id].x, lines.nodePoints[id].y}});
     return traced;

@@ -3,21 +3,30 @@
 #include "core/Exception.h"
 
 #include <QXmlStreamWriter>
+#include <charconv>
 
 namespace {
 
+// The shortest text that reads back as `value`; a line of a million cells has two million.
 QString Number(double value) {
-    return QString::number(value, 'g', 12);
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return QString::fromLatin1(text, end - text);
 }
 
 QString Path(const std::vector<std::array<double, 2>>& points) {
-    QString path;
+    QByteArray path;
+    path.reserve(qsizetype(points.size()) * 12);
+    char text[64];
     for (const auto& [x, y] : points) {
+        char* end = std::to_chars(text, text + 32, x).ptr;
+        *end++ = ',';
+        end = std::to_chars(end, text + sizeof text, y).ptr;
         if (!path.isEmpty())
-            path += QLatin1Char(' ');
-        path += Number(x) + QLatin1Char(',') + Number(y);
+            path += ' ';
+        path.append(text, end - text);
     }
-    return path;
+    return QString::fromLatin1(path);
 }
 
 void Finish(QXmlStreamWriter& xml, QIODevice& device) {

@@ -326,6 +326,9 @@ TEST_F(AnalysisCli, LinesAreTheBranchesOfTheTablesAndLandOnTheMap) {
     const QString info = OgrInfo(Path("plus.geojson"));
     EXPECT_EQ(info.count("LINESTRING"), branches.size() - 1);
     EXPECT_EQ(info.count("POINT"), 5) << "4 end points and a junction";
+    // Pieces numbered from 1, as the tables number them, lines and points alike.
+    EXPECT_EQ(info.count(QRegularExpression(QStringLiteral("component \\(Integer(64)?\\) = 1\n"))),
+              info.count("LINESTRING") + 5);
     // Each branch's length, as the table rounds it.
     QStringList lengths, tableLengths;
     static const QRegularExpression length(QStringLiteral("length \\(Real\\) = ([0-9.]+)"));
