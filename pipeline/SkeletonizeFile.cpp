@@ -209,12 +209,6 @@ bool OnlyFirstPage(const QString& output, bool morePages, SkeletonizeResult& res
 
 } // namespace
 
-int PictureThreads(const SkeletonizeOptions& options, int picturesAtOnce) {
-    if (options.threads > 0)
-        return options.threads;
-    return std::max(1, skel::HardwareThreads() / std::max(1, picturesAtOnce));
-}
-
 QString PageOutput(const QString& output, int page) {
     if (page == 1 || output == QLatin1String("-"))
         return output;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ResultClaims.h"
-#include "SkeletonizeFile.h"
+#include "SkeletonizeOptions.h"
 
 #include <QIODevice>
 #include <QString>
