@@ -362,6 +362,10 @@ TEST_F(AnalysisCli, LinesAreTheBranchesOfTheTablesAndLandOnTheMap) {
 TEST_F(AnalysisCli, LinesFilesThatCannotBeAreRefused) {
     const QString picture = Path("plus.png");
     ASSERT_TRUE(Fixtures()[1].picture.save(picture));
+    QFile earlier(Path("lines.svg"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier lines");
+    earlier.close();
     const struct {
         QStringList arguments;
         int exitCode;
@@ -381,7 +385,9 @@ TEST_F(AnalysisCli, LinesFilesThatCannotBeAreRefused) {
         EXPECT_EQ(refused.exitCode, row.exitCode);
         EXPECT_TRUE(refused.err.contains(row.says)) << refused.err.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(Path("lines.svg")));
+    QFile kept(Path("lines.svg"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "earlier lines") << "an earlier lines file was replaced";
 }
 
 } // namespace

@@ -126,6 +126,7 @@ TEST(VectorFileTest, RefusesWhatItCannotWrite) {
         }).rfind("The picture's reference system is not one GDAL knows", 0),
         0u);
     const Georeference map = ReadGeoreference(GeoTiff(files));
+    files.Write("b.geojson", "earlier lines");
     EXPECT_EQ(message([&] {
                   VectorFile file(files.Path("b.geojson"));
                   file.AddPicture("map.tif", map, Lines(), Nodes());
@@ -133,8 +134,9 @@ TEST(VectorFileTest, RefusesWhatItCannotWrite) {
               }),
               "plain.png is in another reference system than the first picture; their lines "
               "cannot share one file");
-    // Nothing was left behind by the failures.
-    EXPECT_EQ(QDir(files.Path("")).entryList(QDir::Files), QStringList{"map.tif"});
+    // Nothing was left behind by the failures, and the earlier file stands.
+    EXPECT_EQ(QDir(files.Path("")).entryList(QDir::Files), (QStringList{"b.geojson", "map.tif"}));
+    EXPECT_EQ(TempFiles::Read(files.Path("b.geojson")), "earlier lines");
 }
 
 } // namespace
