@@ -41,8 +41,9 @@ PictureLines TraceLines(const QString& picture, const QString& source, int width
 
 void CheckLinesFileName(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (!QStringList{"geojson", "gpkg", "svg", "graphml"}.contains(suffix))
+    if (!QStringList{"geojson", "gpkg", "shp", "dxf", "svg", "graphml"}.contains(suffix))
         throw UsageError(QStringLiteral("lines are written as GeoJSON (.geojson), GeoPackage "
-                                        "(.gpkg), SVG (.svg) or GraphML (.graphml), not '%1'")
+                                        "(.gpkg), Shapefile (.shp), DXF (.dxf), SVG (.svg) or "
+                                        "GraphML (.graphml), not '%1'")
                              .arg(QFileInfo(path).fileName()));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SkeletonGraph.h"
-#include "vector/VectorFile.h"
+#include "vector/LineFeatures.h"
 
 #include <QString>
 #include <vector>
@@ -22,11 +22,12 @@ PictureLines TraceLines(const QString& picture, const QString& source, int width
                         const skel::SkeletonGraph& graph, double simplify);
 
 // Throws a usage Exception unless `path` names a lines file by its extension: .geojson,
-// .gpkg, .svg or .graphml.
+// .gpkg, .shp, .dxf, .svg or .graphml.
 void CheckLinesFileName(const QString& path);
 
 // Writes every picture's lines to `path` in the format its extension names, replacing it only
-// once complete. GeoJSON and GeoPackage take any number of pictures, placed on the map where
-// a picture is georeferenced; an SVG drawing or a GraphML graph holds one. Programs load it
+// once complete. GeoJSON, GeoPackage and Shapefile take any number of pictures, placed on the
+// map where a picture is georeferenced, as is a DXF drawing's one; an SVG drawing or a GraphML
+// graph holds one in pixels. Programs load it
 // from a module of its own (GDAL is large); throws Exception.
 void WriteLinesFile(const QString& path, const std::vector<PictureLines>& pictures);

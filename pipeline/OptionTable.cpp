@@ -36,8 +36,9 @@ constexpr std::array<OptionRow, 19> Rows = {{
      "and places of its two ends, and its length; '-' for standard output."},
     {"lines", nullptr, nullptr, "file",
      "Write the skeletons' branches as lines and their end points and junctions as points: "
-     "GeoJSON (.geojson) or GeoPackage (.gpkg), on the map where a picture is georeferenced, "
-     "for every picture; SVG (.svg) or GraphML (.graphml) for one."},
+     "GeoJSON (.geojson), GeoPackage (.gpkg) or Shapefile (.shp), on the map where a picture "
+     "is georeferenced, for every picture; DXF (.dxf), SVG (.svg) or GraphML (.graphml) for "
+     "one."},
     {"simplify", nullptr, nullptr, "TOL",
      "Simplify the lines of --lines so that no cell lies farther than TOL pixels from them "
      "(default: 0, every cell)."},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vector/VectorFile.h"
+#include "vector/LineFeatures.h"
 
 #include <QIODevice>
 

@@ -2,26 +2,43 @@
 
 #include "core/Exception.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cpl_error.h>
 #include <cstdio>
-#include <cstring>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
-#include <string_view>
+#include <optional>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
 
-const char* DriverFor(const QString& path) {
+enum class Format { GeoPackage, Shapefile, Dxf };
+
+std::optional<Format> FormatOf(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("geojson"))
-        return "GeoJSON";
     if (suffix == QLatin1String("gpkg"))
+        return Format::GeoPackage;
+    if (suffix == QLatin1String("shp"))
+        return Format::Shapefile;
+    if (suffix == QLatin1String("dxf"))
+        return Format::Dxf;
+    return std::nullopt;
+}
+
+const char* DriverName(Format format) {
+    switch (format) {
+    case Format::GeoPackage:
         return "GPKG";
+    case Format::Shapefile:
+        return "ESRI Shapefile";
+    case Format::Dxf:
+        return "DXF";
+    }
     return nullptr;
 }
 
@@ -42,14 +59,23 @@ void AddField(OGRLayerH layer, const char* name, OGRFieldType type) {
         Fail(QStringLiteral("Cannot add the field %1").arg(QLatin1String(name)));
 }
 
+void Rename(const QString& from, const QString& to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw Exception(Exception::Kind::File, QStringLiteral("Cannot create file %1").arg(to),
+                        errno);
+}
+
 } // namespace
 
 struct VectorFile::Gdal {
+    Format format;
     QString path;
-    QString part; // written here until committed
+    // Written here until committed: a file beside the result, or for a Shapefile's several
+    // files a folder beside them.
+    QString part;
     GDALDatasetH dataset = nullptr;
     OGRLayerH lines = nullptr;
-    OGRLayerH nodes = nullptr; // the same layer in GeoJSON
+    OGRLayerH nodes = nullptr; // the same layer in DXF
     OGRSpatialReferenceH system = nullptr;
     QString wkt; // of the first picture
     bool first = true;
@@ -59,9 +85,15 @@ struct VectorFile::Gdal {
             GDALClose(dataset);
         if (system)
             OSRDestroySpatialReference(system);
-        if (!part.isEmpty())
+        if (part.isEmpty())
+            return;
+        if (format == Format::Shapefile)
+            QDir(part).removeRecursively();
+        else
             QFile::remove(part);
     }
+
+    QString Stem() const { return QFileInfo(path).completeBaseName(); }
 
     void MakeLayers(const Georeference& georeference) {
         if (!georeference.wkt.isEmpty()) {
@@ -76,60 +108,71 @@ struct VectorFile::Gdal {
             OSRSetAxisMappingStrategy(system, OAMS_TRADITIONAL_GIS_ORDER);
         }
         wkt = georeference.wkt;
-        const bool oneLayer =
-            std::string_view(GDALGetDriverShortName(GDALGetDatasetDriver(dataset))) == "GeoJSON";
-        lines = GDALDatasetCreateLayer(dataset, oneLayer ? "skeleton" : "branches", system,
-                                       oneLayer ? wkbUnknown : wkbLineString, nullptr);
+        // A Shapefile's layers are its files' names.
+        const QByteArray linesName =
+            format == Format::Shapefile ? QFile::encodeName(Stem()) : "branches";
+        const QByteArray nodesName =
+            format == Format::Shapefile ? QFile::encodeName(Stem() + "_nodes") : "nodes";
+        // Picture names as they are: a Shapefile's text is Latin-1 unless told otherwise.
+        const char* const utf8[] = {"ENCODING=UTF-8", nullptr};
+        char** options = format == Format::Shapefile ? const_cast<char**>(utf8) : nullptr;
+        lines = GDALDatasetCreateLayer(dataset, linesName.constData(), system,
+                                       format == Format::Dxf ? wkbUnknown : wkbLineString, options);
         if (!lines)
             Fail(QStringLiteral("Cannot make a layer in %1").arg(path));
-        nodes =
-            oneLayer ? lines : GDALDatasetCreateLayer(dataset, "nodes", system, wkbPoint, nullptr);
+        if (format == Format::Dxf) { // entities carry only their layer
+            nodes = lines;
+            return;
+        }
+        nodes = GDALDatasetCreateLayer(dataset, nodesName.constData(), system, wkbPoint, options);
         if (!nodes)
             Fail(QStringLiteral("Cannot make a layer in %1").arg(path));
-        AddField(lines, "picture", OFTString);
-        AddField(lines, "kind", OFTString);
-        AddField(lines, "component", OFTInteger64);
+        for (OGRLayerH layer : {lines, nodes}) {
+            AddField(layer, "picture", OFTString);
+            AddField(layer, "kind", OFTString);
+            AddField(layer, "component", OFTInteger64);
+        }
         AddField(lines, "length", OFTReal);
         AddField(lines, "from", OFTInteger64);
         AddField(lines, "to", OFTInteger64);
-        if (nodes != lines) {
-            AddField(nodes, "picture", OFTString);
-            AddField(nodes, "kind", OFTString);
-            AddField(nodes, "component", OFTInteger64);
-        }
         AddField(nodes, "node", OFTInteger64);
         AddField(nodes, "degree", OFTInteger);
     }
 };
 
 bool VectorFile::Handles(const QString& path) {
-    return DriverFor(path) != nullptr;
+    return FormatOf(path).has_value();
 }
 
 VectorFile::VectorFile(const QString& path) : gdal_(std::make_unique<Gdal>()) {
     GDALAllRegister();
     CPLSetErrorHandler(CPLQuietErrorHandler);
-    const char* driverName = DriverFor(path);
-    if (!driverName)
-        throw Exception(QStringLiteral("Lines are written as GeoJSON (.geojson) or GeoPackage "
-                                       "(.gpkg), not %1")
+    const std::optional<Format> format = FormatOf(path);
+    if (!format)
+        throw Exception(QStringLiteral("Lines are written through GDAL as GeoPackage (.gpkg), "
+                                       "Shapefile (.shp) or DXF (.dxf), not %1")
                             .arg(QFileInfo(path).fileName()),
                         Exception::Kind::Usage);
-    GDALDriverH driver = GDALGetDriverByName(driverName);
+    GDALDriverH driver = GDALGetDriverByName(DriverName(*format));
     if (!driver)
-        throw Exception(QStringLiteral("This GDAL cannot write %1").arg(QLatin1String(driverName)),
-                        Exception::Kind::Installation);
-    gdal_->path = path;
+        throw Exception(
+            QStringLiteral("This GDAL cannot write %1").arg(QLatin1String(DriverName(*format))),
+            Exception::Kind::Installation);
+    Gdal& g = *gdal_;
+    g.format = *format;
+    g.path = path;
     const QFileInfo target(path);
-    gdal_->part = target.path() + QStringLiteral("/%1.part-%2.%3")
-                                      .arg(target.completeBaseName())
-                                      .arg(getpid())
-                                      .arg(target.suffix());
-    QFile::remove(gdal_->part);
-    gdal_->dataset = GDALCreate(driver, QFile::encodeName(gdal_->part).constData(), 0, 0, 0,
-                                GDT_Unknown, nullptr);
-    if (!gdal_->dataset) {
-        gdal_->part.clear();
+    g.part = target.path() +
+             QStringLiteral("/%1.part-%2").arg(target.completeBaseName()).arg(getpid()) +
+             (g.format == Format::Shapefile ? QString() : QLatin1Char('.') + target.suffix());
+    if (g.format == Format::Shapefile)
+        QDir(g.part).removeRecursively();
+    else
+        QFile::remove(g.part);
+    g.dataset =
+        GDALCreate(driver, QFile::encodeName(g.part).constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!g.dataset) {
+        g.part.clear();
         Fail(QStringLiteral("Cannot create file %1").arg(path));
     }
 }
@@ -150,11 +193,25 @@ void VectorFile::AddPicture(const QString& picture, const Georeference& georefer
     }
     const QByteArray pictureName = picture.toUtf8();
     const auto common = [&](OGRFeatureH feature, const QString& kind, qint64 component) {
+        if (g.format == Format::Dxf) {
+            OGR_F_SetFieldString(feature, OGR_F_GetFieldIndex(feature, "Layer"),
+                                 kind.toUtf8().constData());
+            return;
+        }
         OGR_F_SetFieldString(feature, OGR_F_GetFieldIndex(feature, "picture"),
                              pictureName.constData());
         OGR_F_SetFieldString(feature, OGR_F_GetFieldIndex(feature, "kind"),
                              kind.toUtf8().constData());
         OGR_F_SetFieldInteger64(feature, OGR_F_GetFieldIndex(feature, "component"), component);
+    };
+    const auto set = [](OGRFeatureH feature, const char* field, auto value) {
+        const int index = OGR_F_GetFieldIndex(feature, field);
+        if (index < 0) // DXF has none of these
+            return;
+        if constexpr (std::is_same_v<decltype(value), double>)
+            OGR_F_SetFieldDouble(feature, index, value);
+        else
+            OGR_F_SetFieldInteger64(feature, index, value);
     };
     const auto store = [&](OGRLayerH layer, OGRFeatureH feature, OGRGeometryH geometry) {
         OGR_F_SetGeometryDirectly(feature, geometry);
@@ -164,15 +221,14 @@ void VectorFile::AddPicture(const QString& picture, const Georeference& georefer
             Fail(QStringLiteral("Cannot write to %1").arg(g.path));
     };
     // One transaction a picture: a GeoPackage would otherwise commit every feature on its own.
-    // GeoJSON has none, and needs none.
     const bool transaction = GDALDatasetStartTransaction(g.dataset, FALSE) == OGRERR_NONE;
     for (const VectorLine& line : lines) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(g.lines));
         common(feature, line.kind, line.component);
-        OGR_F_SetFieldDouble(feature, OGR_F_GetFieldIndex(feature, "length"), line.length);
+        set(feature, "length", line.length);
         if (line.from >= 0) {
-            OGR_F_SetFieldInteger64(feature, OGR_F_GetFieldIndex(feature, "from"), line.from);
-            OGR_F_SetFieldInteger64(feature, OGR_F_GetFieldIndex(feature, "to"), line.to);
+            set(feature, "from", line.from);
+            set(feature, "to", line.to);
         }
         OGRGeometryH geometry = OGR_G_CreateGeometry(wkbLineString);
         OGR_G_SetPointCount(geometry, static_cast<int>(line.points.size()));
@@ -185,8 +241,8 @@ void VectorFile::AddPicture(const QString& picture, const Georeference& georefer
     for (const VectorNode& node : nodes) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(g.nodes));
         common(feature, node.kind, node.component);
-        OGR_F_SetFieldInteger64(feature, OGR_F_GetFieldIndex(feature, "node"), node.id);
-        OGR_F_SetFieldInteger(feature, OGR_F_GetFieldIndex(feature, "degree"), node.degree);
+        set(feature, "node", node.id);
+        set(feature, "degree", qint64(node.degree));
         OGRGeometryH geometry = OGR_G_CreateGeometry(wkbPoint);
         const auto [x, y] = georeference.Map(node.point[0], node.point[1]);
         OGR_G_SetPoint_2D(geometry, 0, x, y);
@@ -207,9 +263,14 @@ void VectorFile::Commit() {
     const bool closed = CPLGetLastErrorType() < CE_Failure;
     if (!closed)
         Fail(QStringLiteral("Cannot write to %1").arg(g.path));
-    if (std::rename(QFile::encodeName(g.part).constData(), QFile::encodeName(g.path).constData()) !=
-        0)
-        throw Exception(Exception::Kind::File, QStringLiteral("Cannot create file %1").arg(g.path),
-                        errno);
+    if (g.format != Format::Shapefile) {
+        Rename(g.part, g.path);
+    } else {
+        const QDir part(g.part);
+        const QString folder = QFileInfo(g.path).path();
+        for (const QString& name : part.entryList(QDir::Files))
+            Rename(part.filePath(name), folder + QLatin1Char('/') + name);
+        QDir().rmdir(g.part);
+    }
     g.part.clear();
 }

@@ -1,34 +1,19 @@
 #pragma once
 
 #include "vector/Georeference.h"
+#include "vector/LineFeatures.h"
 
 #include <QString>
-#include <array>
 #include <memory>
 #include <vector>
 
-// A skeleton's branch or loop as a line, and a node as a point, in pixels (x right, y down).
-struct VectorLine {
-    QString kind; // "branch" or "loop"
-    double length;
-    qint64 component;
-    qint64 from; // node ids; -1 for a loop
-    qint64 to;
-    std::vector<std::array<double, 2>> points;
-};
-struct VectorNode {
-    QString kind; // "end" or "junction"
-    int degree;
-    qint64 component;
-    qint64 id;
-    std::array<double, 2> point;
-};
-
-// Lines and points written through GDAL: GeoJSON (`.geojson`, one collection of both) or
-// GeoPackage (`.gpkg`, the layers "branches" and "nodes"), each feature with the picture it
-// comes from. A georeferenced picture's features are placed on its map and the file records
-// the reference system. The file appears only when committed: written beside its name first,
-// as results are.
+// Lines and points written through GDAL: GeoPackage (`.gpkg`, the layers "branches" and
+// "nodes"), Shapefile (`x.shp` the lines, `x_nodes.shp` the nodes, each with its `.shx`,
+// `.dbf`, `.cpg` and, when mapped, `.prj`), each feature with the picture it comes from; or
+// DXF (`.dxf`, one picture, every entity on the layer its kind names: "branch", "loop", "end",
+// "junction"). A georeferenced picture's features are placed on its map and the file records
+// the reference system where the format can. The files appear only when committed: written
+// beside their names first, as results are.
 class VectorFile {
 public:
     // Whether the name's extension is one of the formats above.

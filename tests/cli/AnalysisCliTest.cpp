@@ -376,7 +376,7 @@ TEST_F(AnalysisCli, LinesFilesThatCannotBeAreRefused) {
         {{"--lines", Path("l.svg"), "--simplify", "-1"}, 2, "invalid tolerance '-1'"},
         {{"--lines", Path("lines.svg"), picture},
          1,
-         "an SVG or GraphML lines file holds one picture's lines, and 2 pictures were"},
+         "an SVG, GraphML or DXF lines file holds one picture's lines, and 2 pictures were"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);

@@ -1,11 +1,13 @@
 #include "TempFiles.h"
 #include "core/Exception.h"
+#include "vector/GeoJsonFile.h"
 #include "vector/Georeference.h"
 #include "vector/VectorFile.h"
 
 #include <QDir>
 #include <QProcess>
 #include <cmath>
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
@@ -76,33 +78,58 @@ QString OgrInfo(const QString& path) {
     return QString::fromUtf8(ogrinfo.readAllStandardOutput());
 }
 
-TEST(VectorFileTest, GisReadersFindTheLinesOnTheMap) {
-    TempFiles files;
-    const Georeference map = ReadGeoreference(GeoTiff(files));
-    for (const char* name : {"lines.geojson", "lines.gpkg"}) {
-        SCOPED_TRACE(name);
-        const QString path = files.Path(name);
+// Writes the lines of map.tif to `path` through whichever writer takes its format.
+void WriteLines(const QString& path, const Georeference& map) {
+    if (path.endsWith(".geojson")) {
+        GeoJsonFile file(path);
+        file.AddPicture("map.tif", map, Lines(), Nodes());
+        EXPECT_FALSE(QFile::exists(path)) << "visible before it is complete";
+        file.Commit();
+    } else {
         VectorFile file(path);
         file.AddPicture("map.tif", map, Lines(), Nodes());
         EXPECT_FALSE(QFile::exists(path)) << "visible before it is complete";
         file.Commit();
+    }
+}
+
+TEST(VectorFileTest, GisReadersFindTheLinesOnTheMap) {
+    TempFiles files;
+    const Georeference map = ReadGeoreference(GeoTiff(files));
+    // The first line's far end, a pixel centre put on the map by GDAL's own transform.
+    double x = 0, y = 0;
+    double transform[6];
+    std::copy(std::begin(kTransform), std::end(kTransform), transform);
+    GDALApplyGeoTransform(transform, 3.5, 0.5, &x, &y);
+    const QString firstLine =
+        QStringLiteral("LINESTRING (500001 6099999,%1 %2)").arg(x, 0, 'f', 0).arg(y, 0, 'f', 0);
+    const struct {
+        const char* name;
+        const char* nodes; // the file holding the nodes
+        bool fields;       // DXF has only layers
+        bool system;       // nor has it a reference system
+    } formats[] = {
+        {"lines.geojson", "lines.geojson", true, true},
+        {"lines.gpkg", "lines.gpkg", true, true},
+        {"lines.shp", "lines_nodes.shp", true, true},
+        {"lines.dxf", "lines.dxf", false, false},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        const QString path = files.Path(format.name);
+        WriteLines(path, map);
         const QString info = OgrInfo(path);
-        // The first line's ends, pixel centres put on the map by GDAL's own transform.
-        double x = 0, y = 0;
-        double transform[6];
-        std::copy(std::begin(kTransform), std::end(kTransform), transform);
-        GDALApplyGeoTransform(transform, 3.5, 0.5, &x, &y);
-        EXPECT_TRUE(info.contains(QStringLiteral("LINESTRING (500001 6099999,%1 %2)")
-                                      .arg(x, 0, 'f', 0)
-                                      .arg(y, 0, 'f', 0)))
+        EXPECT_TRUE(info.contains(firstLine)) << info.toStdString();
+        EXPECT_EQ(info.contains("UTM zone 33N"), format.system) << info.toStdString();
+        EXPECT_TRUE(info.contains(format.fields ? "kind (String) = loop" : "Layer (String) = loop"))
             << info.toStdString();
-        EXPECT_TRUE(info.contains("UTM zone 33N")) << info.toStdString();
-        EXPECT_TRUE(info.contains("kind (String) = loop")) << info.toStdString();
-        EXPECT_TRUE(info.contains("POINT (500007 6099999)")) << info.toStdString();
-        EXPECT_TRUE(info.contains("picture (String) = map.tif"));
-        EXPECT_EQ(QDir(files.Path("")).entryList({"*.part-*"}, QDir::Files | QDir::Hidden),
+        EXPECT_TRUE(OgrInfo(files.Path(format.nodes)).contains("POINT (500007 6099999)"));
+        EXPECT_EQ(info.contains("picture (String) = map.tif"), format.fields);
+        EXPECT_EQ(QDir(files.Path("")).entryList({"*.part-*"}, QDir::AllEntries | QDir::Hidden),
                   QStringList());
     }
+    // A Shapefile's text is UTF-8, and says so.
+    EXPECT_EQ(TempFiles::Read(files.Path("lines.cpg")), "UTF-8");
 }
 
 TEST(VectorFileTest, RefusesWhatItCannotWrite) {
@@ -116,27 +143,53 @@ TEST(VectorFileTest, RefusesWhatItCannotWrite) {
         return std::string("no exception");
     };
     EXPECT_EQ(message([&] { VectorFile(files.Path("lines.kml")); }),
-              "Lines are written as GeoJSON (.geojson) or GeoPackage (.gpkg), not lines.kml");
+              "Lines are written through GDAL as GeoPackage (.gpkg), Shapefile (.shp) or DXF "
+              "(.dxf), not lines.kml");
     Georeference unknown;
     unknown.mapped = true;
     unknown.wkt = "PROJCS[\"made up\", nonsense]";
-    EXPECT_EQ(
-        message([&] {
-            VectorFile(files.Path("a.geojson")).AddPicture("x.tif", unknown, Lines(), Nodes());
-        }).rfind("The picture's reference system is not one GDAL knows", 0),
-        0u);
+    for (const char* name : {"a.geojson", "a.gpkg"})
+        EXPECT_EQ(message([&] {
+                      WriteLines(files.Path(name), unknown);
+                  }).rfind("The picture's reference system is not one GDAL knows", 0),
+                  0u)
+            << name;
+    // A system GDAL knows but no authority names: GeoJSON cannot record it, GeoPackage can.
+    Georeference custom = ReadGeoreference(GeoTiff(files));
+    OGRSpatialReferenceH local = OSRNewSpatialReference(nullptr);
+    OSRImportFromProj4(local, "+proj=tmerc +lon_0=17.3 +k=1 +x_0=0 +y_0=0 +ellps=GRS80");
+    char* wkt = nullptr;
+    OSRExportToWkt(local, &wkt);
+    custom.wkt = QString::fromUtf8(wkt);
+    CPLFree(wkt);
+    OSRDestroySpatialReference(local);
+    EXPECT_EQ(message([&] { WriteLines(files.Path("c.geojson"), custom); }),
+              "The picture's reference system has no EPSG code, which GeoJSON needs to name it; "
+              "write the lines as GeoPackage (.gpkg) or Shapefile (.shp)");
+    EXPECT_EQ(message([&] { WriteLines(files.Path("c.gpkg"), custom); }), "no exception");
+
     const Georeference map = ReadGeoreference(GeoTiff(files));
-    files.Write("b.geojson", "earlier lines");
-    EXPECT_EQ(message([&] {
-                  VectorFile file(files.Path("b.geojson"));
-                  file.AddPicture("map.tif", map, Lines(), Nodes());
-                  file.AddPicture("plain.png", Georeference(), Lines(), Nodes());
-              }),
-              "plain.png is in another reference system than the first picture; their lines "
-              "cannot share one file");
-    // Nothing was left behind by the failures, and the earlier file stands.
-    EXPECT_EQ(QDir(files.Path("")).entryList(QDir::Files), (QStringList{"b.geojson", "map.tif"}));
-    EXPECT_EQ(TempFiles::Read(files.Path("b.geojson")), "earlier lines");
+    for (const char* name : {"b.geojson", "b.gpkg"}) {
+        SCOPED_TRACE(name);
+        files.Write(name, "earlier lines");
+        const auto twoSystems = [&](auto file) {
+            file.AddPicture("map.tif", map, Lines(), Nodes());
+            file.AddPicture("plain.png", Georeference(), Lines(), Nodes());
+        };
+        EXPECT_EQ(message([&] {
+                      if (QString(name).endsWith(".geojson"))
+                          twoSystems(GeoJsonFile(files.Path(name)));
+                      else
+                          twoSystems(VectorFile(files.Path(name)));
+                  }),
+                  "plain.png is in another reference system than the first picture; their lines "
+                  "cannot share one file");
+        // Nothing was left behind by the failure, and the earlier file stands.
+        EXPECT_EQ(TempFiles::Read(files.Path(name)), "earlier lines");
+    }
+    EXPECT_EQ(
+        QDir(files.Path("")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{"b.geojson", "b.gpkg", "c.gpkg", "map.tif"}));
 }
 
 } // namespace
