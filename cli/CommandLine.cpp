@@ -211,8 +211,13 @@ Options ParseCommandLine(const QStringList& arguments) {
         if (!options.picture.traceLines)
             throw UsageError(QStringLiteral("--simplify simplifies the lines of --lines, "
                                             "which was not given"));
-        options.picture.simplify = ParseSimplify(parser.value(QStringLiteral("simplify")));
+        options.picture.lineShape.simplify =
+            ParseSimplify(parser.value(QStringLiteral("simplify")));
     }
+    options.picture.lineShape.smooth = parser.isSet(QStringLiteral("smooth"));
+    if (options.picture.lineShape.smooth && !options.picture.traceLines)
+        throw UsageError(
+            QStringLiteral("--smooth smooths the lines of --lines, which was not given"));
     options.picture.measure = !options.stats.isEmpty() || !options.branches.isEmpty();
     options.picture.listBranches = !options.branches.isEmpty();
     if (parser.isSet(QStringLiteral("max-pixels")))

@@ -47,9 +47,42 @@ void Simplify(std::span<const Point> line, double tolerance, std::vector<Point>&
             out.push_back(line[i]);
 }
 
+// Binomial weights over nine points: they cancel the two-, three- and four-cell staircases of
+// lines at slopes of 1/2, 1/3 and 1/4 almost entirely.
+constexpr double kWeights[] = {1, 8, 28, 56, 70, 56, 28, 8, 1};
+constexpr int kReach = 4;
+constexpr double kMostMove = 0.5;
+
+// Moves each point of `line` but the fixed ends of a branch towards the weighted mean of its
+// neighbours along it, at most half a pixel; a cycle's points see round its closing point.
+void Smooth(std::vector<Point>& line, bool cycle) {
+    const auto n = static_cast<std::ptrdiff_t>(cycle ? line.size() - 1 : line.size());
+    if (n < 3)
+        return;
+    const std::vector<Point> traced(line.begin(), line.begin() + n);
+    for (std::ptrdiff_t i = cycle ? 0 : 1; i < (cycle ? n : n - 1); ++i) {
+        // A branch's window shrinks near its ends so that it stays centred on the point.
+        const std::ptrdiff_t reach = cycle ? std::min<std::ptrdiff_t>(kReach, (n - 1) / 2)
+                                           : std::min({std::ptrdiff_t(kReach), i, n - 1 - i});
+        double x = 0, y = 0, total = 0;
+        for (std::ptrdiff_t k = -reach; k <= reach; ++k) {
+            const Point& p = traced[static_cast<std::size_t>(((i + k) % n + n) % n)];
+            const double w = kWeights[k + kReach];
+            x += w * p.x, y += w * p.y, total += w;
+        }
+        const Point& centre = traced[static_cast<std::size_t>(i)];
+        double dx = x / total - centre.x, dy = y / total - centre.y;
+        if (const double move = std::hypot(dx, dy); move > kMostMove)
+            dx *= kMostMove / move, dy *= kMostMove / move;
+        line[static_cast<std::size_t>(i)] = {centre.x + dx, centre.y + dy};
+    }
+    if (cycle)
+        line.back() = line.front();
+}
+
 } // namespace
 
-SkeletonLines LinesOf(const SkeletonGraph& graph, double tolerance) {
+SkeletonLines LinesOf(const SkeletonGraph& graph, const LineShape& shape) {
     SkeletonLines lines;
     lines.nodePoints.reserve(graph.nodes.size());
     for (const SkeletonNode& node : graph.nodes) {
@@ -76,8 +109,10 @@ SkeletonLines LinesOf(const SkeletonGraph& graph, double tolerance) {
             traced.front() = lines.nodePoints[path.from];
             traced.back() = lines.nodePoints[path.to];
         }
-        if (tolerance > 0 && traced.size() > 2)
-            Simplify(traced, tolerance, lines.points);
+        if (shape.smooth)
+            Smooth(traced, cycle);
+        if (shape.simplify > 0 && traced.size() > 2)
+            Simplify(traced, shape.simplify, lines.points);
         else
             lines.points.insert(lines.points.end(), traced.begin(), traced.end());
     };

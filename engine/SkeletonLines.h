@@ -30,10 +30,18 @@ struct SkeletonLines {
     }
 };
 
+// How lines are drawn from their cells.
+struct LineShape {
+    // Above 0, each line is simplified (Douglas-Peucker): no point of the line as traced (and
+    // smoothed) lies farther than this many pixels from what is kept, and its two ends are kept.
+    double simplify = 0;
+    // Each point but a branch's ends moves towards where its neighbours along the line say the
+    // line runs, at most half a pixel from its cell's centre: a staircase becomes a slope.
+    bool smooth = false;
+};
+
 // A branch runs from its first node's point through the centres of its cells to its last
-// node's point; a cycle runs round its cells and closes on its first. With a tolerance above
-// 0, each line is simplified (Douglas-Peucker): no point of the line as traced lies farther
-// than `tolerance` pixels from what is kept, and its two ends are kept.
-SkeletonLines LinesOf(const SkeletonGraph& graph, double tolerance = 0);
+// node's point; a cycle runs round its cells and closes on its first.
+SkeletonLines LinesOf(const SkeletonGraph& graph, const LineShape& shape = {});
 
 } // namespace skel

@@ -1,14 +1,13 @@
 #include "LineFiles.h"
 
-#include "SkeletonLines.h"
 #include "core/Exception.h"
 
 #include <QFileInfo>
 
 PictureLines TraceLines(const QString& picture, const QString& source, int width, int height,
-                        const skel::SkeletonGraph& graph, double simplify) {
+                        const skel::SkeletonGraph& graph, const skel::LineShape& shape) {
     PictureLines traced{picture, source, width, height, {}, {}};
-    const skel::SkeletonLines lines = skel::LinesOf(graph, simplify);
+    const skel::SkeletonLines lines = skel::LinesOf(graph, shape);
     std::vector<int> degree(graph.nodes.size(), 0);
     const auto add = [&](const skel::SkeletonPath& path, std::size_t line, bool loop) {
         VectorLine vector{loop ? QStringLiteral("loop") : QStringLiteral("branch"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SkeletonGraph.h"
+#include "SkeletonLines.h"
 #include "vector/LineFeatures.h"
 
 #include <QString>
@@ -16,10 +17,10 @@ struct PictureLines {
     std::vector<VectorNode> nodes;
 };
 
-// The branches and loops of `graph` as lines through their cells' centres, simplified to
-// `simplify` pixels if above 0, and its nodes with their degrees.
+// The branches and loops of `graph` as lines through their cells' centres, shaped as `shape`
+// asks, and its nodes with their degrees.
 PictureLines TraceLines(const QString& picture, const QString& source, int width, int height,
-                        const skel::SkeletonGraph& graph, double simplify);
+                        const skel::SkeletonGraph& graph, const skel::LineShape& shape);
 
 // Throws a usage Exception unless `path` names a lines file by its extension: .geojson,
 // .gpkg, .shp, .dxf, .svg or .graphml.

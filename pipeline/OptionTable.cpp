@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<OptionRow, 19> Rows = {{
+constexpr std::array<OptionRow, 20> Rows = {{
     {"output", "o", nullptr, "path",
      "Folder for the results, each named after its picture. For one picture, the result's file "
      "name instead, unless it names a folder or ends with '/'; '-' writes it to standard output."},
@@ -42,6 +42,9 @@ constexpr std::array<OptionRow, 19> Rows = {{
     {"simplify", nullptr, nullptr, "TOL",
      "Simplify the lines of --lines so that no cell lies farther than TOL pixels from them "
      "(default: 0, every cell)."},
+    {"smooth", nullptr, nullptr, nullptr,
+     "Smooth the lines of --lines, each point moving at most half a pixel from its cell's "
+     "centre: staircases become slopes. Lengths stay those of --branches."},
     {"prune", nullptr, "prune", "L",
      "Remove spurs shorter than L pixels before drawing and measuring."},
     {"keep-pieces", nullptr, "keep_pieces", nullptr,

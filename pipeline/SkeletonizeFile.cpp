@@ -189,7 +189,7 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         }
         if (options.traceLines)
             result.lines.push_back(TraceLines(PictureName(input, page), input, grid.width(),
-                                              grid.height(), analysis.graph, options.simplify));
+                                              grid.height(), analysis.graph, options.lineShape));
         if (options.prune > 0)
             grid = std::move(analysis.minimal);
     }

@@ -27,9 +27,9 @@ struct SkeletonizeOptions {
     // Measure each page's skeleton (--stats), with a row per branch (--branches).
     bool measure = false;
     bool listBranches = false;
-    // Trace each page's skeleton as lines (--lines), simplified to this many pixels if above 0.
+    // Trace each page's skeleton as lines (--lines), shaped by --simplify and --smooth.
     bool traceLines = false;
-    double simplify = 0;
+    skel::LineShape lineShape;
     // A multi-page TIFF is one volume, its pages the slices (SkeletonizeVolume.h).
     bool volume = false;
     // Threads for one picture; 0: every core, shared among the pictures running at once

@@ -17,5 +17,8 @@ def analyze(
 ) -> tuple[dict[str, int | float], dict[str, npt.NDArray[np.int64] | npt.NDArray[np.float64]]]: ...
 def prune(skeleton: npt.NDArray[np.generic], length: float) -> npt.NDArray[np.bool_]: ...
 def lines(
-    skeleton: npt.NDArray[np.generic], tolerance: float, spacing: tuple[float, float] | None
+    skeleton: npt.NDArray[np.generic],
+    tolerance: float,
+    smooth: bool,
+    spacing: tuple[float, float] | None,
 ) -> dict[str, npt.NDArray[np.generic]]: ...

@@ -29,7 +29,7 @@ class Line(NamedTuple):
     """The node it ends at; -1 for a loop."""
 
 
-def _columns(function, skeleton, simplify, spacing):
+def _columns(function, skeleton, simplify, smooth, spacing):
     array = _picture(function, skeleton, f" ({function} each picture of a stack on its own)")
     if spacing is not None:
         spacing = tuple(float(s) for s in spacing)
@@ -38,14 +38,14 @@ def _columns(function, skeleton, simplify, spacing):
     simplify = float(simplify)
     if not simplify >= 0:
         raise ValueError(f"simplify must be a tolerance of 0 or more pixels, got {simplify}")
-    columns = _core.lines(array, simplify, spacing)
+    columns = _core.lines(array, simplify, bool(smooth), spacing)
     # The engine places a cell's centre at + 0.5; arrays index cells by their centres.
     columns["node_xy"] -= 0.5
     columns["points"] -= 0.5
     return columns
 
 
-def lines(skeleton: npt.ArrayLike, simplify: float = 0.0) -> list[Line]:
+def lines(skeleton: npt.ArrayLike, simplify: float = 0.0, smooth: bool = False) -> list[Line]:
     """The branches and isolated loops of a skeleton as polylines.
 
     Parameters
@@ -56,6 +56,10 @@ def lines(skeleton: npt.ArrayLike, simplify: float = 0.0) -> list[Line]:
         A tolerance in pixels: each line keeps only the points it needs so that no cell's centre
         lies farther than this from it (Douglas-Peucker), its ends always kept. 0, the default,
         keeps every cell.
+    smooth : bool, optional
+        Move each point but a branch's ends towards where its neighbours along the line say the
+        line runs, never more than half a pixel from its cell's centre: the staircases of a
+        slanted line become a slope. Simplification then works on the smoothed line.
 
     Returns
     -------
@@ -94,7 +98,7 @@ def lines(skeleton: npt.ArrayLike, simplify: float = 0.0) -> list[Line]:
     branch 3.0 [[5.0, 2.75], [1.0, 3.0]]
     branch 4.0 [[5.0, 2.75], [10.0, 3.0]]
     """
-    return _lines_of(_columns("lines", skeleton, simplify, None))
+    return _lines_of(_columns("lines", skeleton, simplify, smooth, None))
 
 
 def _lines_of(columns) -> list[Line]:
@@ -162,7 +166,7 @@ def graph(skeleton: npt.ArrayLike, spacing: tuple[float, float] | None = None) -
     """
     import networkx as nx
 
-    columns = _columns("graph", skeleton, 0.0, spacing)
+    columns = _columns("graph", skeleton, 0.0, False, spacing)
     scale = np.array([1.0, 1.0]) if spacing is None else np.array(spacing[::-1], float)
     G = nx.MultiGraph()
     for node, (xy, kind, component) in enumerate(

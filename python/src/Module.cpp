@@ -206,7 +206,7 @@ template <typename T> py::array_t<T> ToArray(std::vector<T>&& values, py::ssize_
 // The skeleton's lines and nodes as columns: node points and lines' points in pixel centres
 // (x right, y down, a cell's centre at + 0.5); a cycle's line has no nodes (-1). Lengths are the
 // engine's, or, with a spacing (rows, columns), the cell steps' scaled lengths.
-py::dict Lines(const py::array& skeleton, double tolerance,
+py::dict Lines(const py::array& skeleton, double tolerance, bool smooth,
                std::optional<std::pair<double, double>> spacing) {
     const skel::python::ElementView view = ViewOf(skeleton);
     std::vector<double> nodeXy, points, length;
@@ -218,7 +218,7 @@ py::dict Lines(const py::array& skeleton, double tolerance,
         skel::BinaryGrid grid = skel::python::PackNonzero(view);
         thinned = ThinIfNeeded(grid);
         const skel::SkeletonGraph graph = skel::AnalyzeSkeleton(grid).graph;
-        const skel::SkeletonLines lines = skel::LinesOf(graph, tolerance);
+        const skel::SkeletonLines lines = skel::LinesOf(graph, {tolerance, smooth});
         for (std::size_t id = 0; id < graph.nodes.size(); ++id) {
             nodeXy.insert(nodeXy.end(), {lines.nodePoints[id].x, lines.nodePoints[id].y});
             nodeKind.push_back(graph.nodes[id].kind == skel::NodeKind::EndPoint ? 0 : 1);
@@ -275,5 +275,6 @@ PYBIND11_MODULE(_core, module) {
                py::arg("threads") = skel::HardwareThreads());
     module.def("analyze", &Analyze, py::arg("skeleton"));
     module.def("prune", &Prune, py::arg("skeleton"), py::arg("length"));
-    module.def("lines", &Lines, py::arg("skeleton"), py::arg("tolerance"), py::arg("spacing"));
+    module.def("lines", &Lines, py::arg("skeleton"), py::arg("tolerance"), py::arg("smooth"),
+               py::arg("spacing"));
 }

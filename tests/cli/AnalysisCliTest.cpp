@@ -373,6 +373,7 @@ TEST_F(AnalysisCli, LinesFilesThatCannotBeAreRefused) {
     } rows[] = {
         {{"--lines", Path("lines.kml")}, 2, "lines are written as GeoJSON (.geojson)"},
         {{"--simplify", "2"}, 2, "--simplify simplifies the lines of --lines"},
+        {{"--smooth"}, 2, "--smooth smooths the lines of --lines"},
         {{"--lines", Path("l.svg"), "--simplify", "-1"}, 2, "invalid tolerance '-1'"},
         {{"--lines", Path("lines.svg"), picture},
          1,

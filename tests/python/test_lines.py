@@ -54,6 +54,14 @@ def test_spacing_scales_positions_and_lengths():
             sorted(l for *_, l in skeletonizer.graph(skeleton).edges(data="length")), abs=1e-9)
 
 
+def test_smoothed_lines_stay_within_half_a_cell_and_keep_their_figures():
+    for skeleton in skeletons():
+        for whole, smooth in zip(skeletonizer.lines(skeleton),
+                                 skeletonizer.lines(skeleton, smooth=True)):
+            assert whole._replace(points=None) == smooth._replace(points=None)
+            assert np.all(np.hypot(*(smooth.points - whole.points).T) <= 0.5 + 1e-12)
+
+
 def test_lines_follow_the_cells_and_simplify_within_the_tolerance():
     for skeleton in skeletons():
         traced = skeletonizer.lines(skeleton)
@@ -70,6 +78,8 @@ def test_lines_follow_the_cells_and_simplify_within_the_tolerance():
     straight = np.zeros((3, 20), bool)
     straight[1, 2:18] = True
     (line,) = skeletonizer.lines(straight, simplify=0.1)
+    assert line.points.tolist() == [[2.0, 1.0], [17.0, 1.0]] and line.length == 15.0
+    (line,) = skeletonizer.lines(straight, simplify=0.1, smooth=True)
     assert line.points.tolist() == [[2.0, 1.0], [17.0, 1.0]] and line.length == 15.0
 
 
