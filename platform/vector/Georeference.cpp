@@ -3,9 +3,13 @@
 #include "core/Exception.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
+#include <memory>
 #include <mutex>
+#include <ogr_srs_api.h>
 
 namespace {
 
@@ -24,6 +28,31 @@ QStringList WorldFiles(const QFileInfo& picture) {
             if (QFileInfo(cased).isFile() && !found.contains(cased))
                 found << cased;
     return found;
+}
+
+// The reference system of the `.prj` beside a picture placed by a world file, as WKT; empty
+// when there is none. GDAL reads it only beside some formats.
+QString ProjectionFile(const QFileInfo& picture) {
+    const QString stem = picture.path() + QLatin1Char('/') + picture.completeBaseName();
+    QString name;
+    for (const QString& cased : {stem + QStringLiteral(".prj"), stem + QStringLiteral(".PRJ")})
+        if (QFileInfo(cased).isFile())
+            name = cased;
+    if (name.isEmpty())
+        return {};
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(Exception::Kind::File, QStringLiteral("Cannot open file %1").arg(name),
+                        errno);
+    const std::unique_ptr<void, void (*)(OGRSpatialReferenceH)> system(
+        OSRNewSpatialReference(nullptr), OSRDestroySpatialReference);
+    char* wkt = nullptr;
+    if (OSRSetFromUserInput(system.get(), file.readAll().trimmed().constData()) != OGRERR_NONE ||
+        OSRExportToWkt(system.get(), &wkt) != OGRERR_NONE)
+        throw Exception(QStringLiteral("%1 names no reference system GDAL knows").arg(name));
+    const QString text = QString::fromUtf8(wkt);
+    CPLFree(wkt);
+    return text;
 }
 
 } // namespace
@@ -45,8 +74,11 @@ Georeference ReadGeoreference(const QString& path) {
             georeference.wkt = QString::fromUtf8(wkt);
         GDALClose(dataset);
     }
-    if (georeference.mapped)
+    if (georeference.mapped) {
+        if (georeference.wkt.isEmpty())
+            georeference.wkt = ProjectionFile(QFileInfo(path));
         return georeference;
+    }
     // GDAL reads world files beside the pictures it can open; for others, and to tell a
     // world file that does not parse from none, they are read here.
     georeference.transform = Georeference().transform;
@@ -59,5 +91,6 @@ Georeference ReadGeoreference(const QString& path) {
             QStringLiteral("World file %1 does not parse: it needs six numbers, one a line")
                 .arg(world.front()));
     georeference.mapped = true;
+    georeference.wkt = ProjectionFile(QFileInfo(path));
     return georeference;
 }

@@ -19,7 +19,7 @@ struct Georeference {
 };
 
 // The georeference of the picture file `path`: its GeoTIFF tags, or a world file beside it
-// (`.tfw`, `.pgw`, `.jgw`, `.wld` and the like) with a `.prj` if there is one, as GDAL reads
-// them; unmapped when it has neither. Throws Exception when a world file beside it does not
-// parse, since lines placed in pixels would then land in the wrong place silently.
+// (`.tfw`, `.pgw`, `.jgw`, `.wld` and the like) and the `.prj` beside it if there is one, as
+// GDAL reads them; unmapped when it has neither. Throws Exception when a world file or `.prj`
+// beside it does not parse, since lines would then land in the wrong place silently.
 Georeference ReadGeoreference(const QString& path);

@@ -47,6 +47,19 @@ TEST(GeoreferenceTest, ComesFromGeoTiffTagsOrAWorldFile) {
     const Georeference world = ReadGeoreference(png);
     EXPECT_TRUE(world.mapped);
     EXPECT_EQ(world.transform, std::to_array(kTransform));
+    EXPECT_EQ(world.wkt, "");
+    // A .prj beside them names the system, as the GeoTIFF's tags do; GDAL alone skips it.
+    files.Write("scan.prj", "EPSG:32633");
+    EXPECT_TRUE(ReadGeoreference(png).wkt.contains("UTM zone 33N"));
+    files.Write("scan.prj", "GEOGCS[nonsense");
+    try {
+        ReadGeoreference(png);
+        FAIL() << "a .prj that does not parse was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("%1 names no reference system GDAL knows").arg(files.Path("scan.prj")));
+    }
 
     EXPECT_FALSE(ReadGeoreference(files.Write("plain.png", "x")).mapped);
 
