@@ -126,7 +126,19 @@ private:
 
     Candidates candidatesOf(std::size_t index, const Direction& direction) const {
         const Word* centre = words_ + index;
-        if (*centre == 0)
+        if (*centre == 0) // padding words among them, whose neighbours may not all exist
+            return {index, 0, 0};
+        // Most words visited have no border voxel of the direction, inside a shape or beside
+        // it: one word read or two say so before the 27 are.
+        Word outside = 0;
+        if (direction.dx > 0)
+            outside = (centre[0] >> 1) | (centre[1] << 63);
+        else if (direction.dx < 0)
+            outside = (centre[0] << 1) | (centre[-1] >> 63);
+        else
+            outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
+        Word maybe = *centre & ~outside;
+        if (maybe == 0)
             return {index, 0, 0};
         std::array<Word, 27> plane;
         for (int dz = -1; dz <= 1; ++dz)
@@ -137,11 +149,6 @@ private:
                 plane[at] = row[0];
                 plane[at + 1] = (row[0] >> 1) | (row[1] << 63);
             }
-        const std::size_t outside =
-            static_cast<std::size_t>(voxel::BitOf(direction.dx, direction.dy, direction.dz));
-        Word maybe = *centre & ~plane[outside];
-        if (maybe == 0)
-            return {index, 0, 0};
         // Bit-sliced counts of the 26 neighbours, saturating at two: end points and lone
         // voxels stay.
         Word one = 0, two = 0;
@@ -159,7 +166,6 @@ private:
         maybe &= two;
         if (maybe == 0)
             return {index, 0, 0};
-        maybe &= voxel::EulerInvariantLanes(plane);
         // Take the voxel's neighbours in three layers across the direction: the one on the
         // background's side, the voxel's own and the one behind. With an object right behind the
         // voxel, every neighbour in the last two layers touches it; so do those on the
@@ -185,7 +191,13 @@ private:
                 }
             }
         const Word attached = maybe & plane[static_cast<std::size_t>(behind)] & ~unbacked;
+        // Nor does an attached voxel need the Euler test: its background neighbours across
+        // faces all reach the one outside it through background, the neighbours beside them on
+        // the background's side being no unbacked objects; so it is simple, and removing a
+        // simple voxel keeps the Euler characteristic.
         maybe &= ~attached;
+        if (maybe != 0)
+            maybe &= voxel::EulerInvariantLanes(plane);
         Word found = attached;
         while (maybe != 0) {
             const int bit = std::countr_zero(maybe);
