@@ -217,34 +217,39 @@ private:
     // Clears the voxels of a junction that lost branches but those its remaining branches need
     // to stay joined: one at a time while each removal keeps every connection, tunnel and
     // cavity, those with the fewest neighbours first, then those with the fewest face
-    // neighbours, so that a straight line through it stays straight; ties in the node's order.
-    // Junctions are a few voxels, so each removal looks at all of them again.
+    // neighbours, so that a straight line through it stays straight. Each round clears, in the
+    // node's order, every voxel that has the round's least rank when it is reached.
     void trim(std::uint32_t node) {
-        const std::vector<Voxel> kept = ends_[node].empty() ? kept_[node] : attachments(node);
+        std::vector<Voxel> kept = ends_[node].empty() ? kept_[node] : attachments(node);
+        const auto before = [](Voxel a, Voxel b) {
+            return std::tuple(a.z, a.y, a.x) < std::tuple(b.z, b.y, b.x);
+        };
+        std::sort(kept.begin(), kept.end(), before);
         const SkeletonNode& blob = graph_.nodes[node];
         const Voxel* voxels = graph_.nodeVoxels.data() + blob.firstPixel;
-        constexpr voxel::Hood kFaces = (voxel::Hood{1} << voxel::BitOf(-1, 0, 0)) |
-                                       (voxel::Hood{1} << voxel::BitOf(1, 0, 0)) |
-                                       (voxel::Hood{1} << voxel::BitOf(0, -1, 0)) |
-                                       (voxel::Hood{1} << voxel::BitOf(0, 1, 0)) |
-                                       (voxel::Hood{1} << voxel::BitOf(0, 0, -1)) |
-                                       (voxel::Hood{1} << voxel::BitOf(0, 0, 1));
+        constexpr voxel::Hood kFaces =
+            (voxel::Hood{1} << voxel::BitOf(-1, 0, 0)) | (voxel::Hood{1} << voxel::BitOf(1, 0, 0)) |
+            (voxel::Hood{1} << voxel::BitOf(0, -1, 0)) | (voxel::Hood{1} << voxel::BitOf(0, 1, 0)) |
+            (voxel::Hood{1} << voxel::BitOf(0, 0, -1)) | (voxel::Hood{1} << voxel::BitOf(0, 0, 1));
+        constexpr int kNoRank = INT32_MAX;
+        const auto rankOf = [&](Voxel at) {
+            if (!IsSet(pruned_, at) || std::binary_search(kept.begin(), kept.end(), at, before))
+                return kNoRank;
+            const voxel::Hood hood = HoodOf(pruned_, at);
+            if (!Removable(hood))
+                return kNoRank;
+            const voxel::Hood around = hood & ~voxel::kCentre;
+            return std::popcount(around) * 7 + std::popcount(around & kFaces);
+        };
         for (;;) {
-            std::pair<int, std::uint32_t> best{INT32_MAX, kNone};
-            for (std::uint32_t i = 0; i < blob.pixelCount; ++i) {
-                const Voxel at = voxels[i];
-                if (!IsSet(pruned_, at) || std::find(kept.begin(), kept.end(), at) != kept.end())
-                    continue;
-                const voxel::Hood hood = HoodOf(pruned_, at);
-                if (!Removable(hood))
-                    continue;
-                const voxel::Hood around = hood & ~voxel::kCentre;
-                best = std::min(best, {std::popcount(around) * 7 + std::popcount(around & kFaces),
-                                       i});
-            }
-            if (best.second == kNone)
+            int least = kNoRank;
+            for (std::uint32_t i = 0; i < blob.pixelCount; ++i)
+                least = std::min(least, rankOf(voxels[i]));
+            if (least == kNoRank)
                 return;
-            Clear(pruned_, voxels[best.second]);
+            for (std::uint32_t i = 0; i < blob.pixelCount; ++i)
+                if (rankOf(voxels[i]) == least)
+                    Clear(pruned_, voxels[i]);
         }
     }
 

@@ -81,9 +81,7 @@ private:
                static_cast<std::uint64_t>(at.x);
     }
 
-    bool isNodeVoxel(Voxel at) const {
-        return IsSet(junctions_, at) || IsSet(ends_, at);
-    }
+    bool isNodeVoxel(Voxel at) const { return IsSet(junctions_, at) || IsSet(ends_, at); }
 
     std::uint32_t nodeOf(Voxel at) const {
         const std::uint64_t place = placeOf(at);
@@ -137,8 +135,7 @@ private:
                                 for (voxel::Hood around = HoodOf(junctions_, at) &
                                                           ~HoodOf(visited_, at) & ~voxel::kCentre;
                                      around != 0; around &= around - 1) {
-                                    const Voxel neighbour =
-                                        Neighbour(at, std::countr_zero(around));
+                                    const Voxel neighbour = Neighbour(at, std::countr_zero(around));
                                     Mark(visited_, neighbour);
                                     voxels.push_back(neighbour);
                                 }
@@ -238,8 +235,8 @@ private:
                             towards = std::countr_zero(HoodOf(volume_, at) & ~voxel::kCentre &
                                                        ~BitTowards(at, back));
                         } while (!(at == start));
-                        cycle.pixelCount = static_cast<std::uint32_t>(graph_.pathVoxels.size() -
-                                                                      cycle.firstPixel);
+                        cycle.pixelCount =
+                            static_cast<std::uint32_t>(graph_.pathVoxels.size() - cycle.firstPixel);
                         graph_.cycles.push_back(cycle);
                     }
                 }
@@ -255,7 +252,8 @@ private:
     // The voxels of a branch read away from node.
     std::vector<Voxel> leaving(std::uint32_t id, std::uint32_t node) const {
         const SkeletonPath& branch = graph_.branches[id];
-        const auto first = graph_.pathVoxels.begin() + static_cast<std::ptrdiff_t>(branch.firstPixel);
+        const auto first =
+            graph_.pathVoxels.begin() + static_cast<std::ptrdiff_t>(branch.firstPixel);
         std::vector<Voxel> voxels(first, first + branch.pixelCount);
         if (branch.from != node)
             std::reverse(voxels.begin(), voxels.end());
@@ -289,8 +287,7 @@ private:
         std::reverse(voxels.begin(), voxels.end());
         const std::vector<Voxel> rest = a == b ? std::vector{voxels.front()} : leaving(b, id);
         const Voxel meetsA = voxels.back(), meetsB = rest.front();
-        const double length = graph_.branches[a].length +
-                              (a == b ? 0 : graph_.branches[b].length) +
+        const double length = graph_.branches[a].length + (a == b ? 0 : graph_.branches[b].length) +
                               steps_.between(meetsA, meetsB);
         const SkeletonNode& node = graph_.nodes[id];
         for (std::uint32_t k = node.firstPixel; k < node.firstPixel + node.pixelCount; ++k)
