@@ -153,8 +153,7 @@ TEST(VolumeSkeletonAnalysis, LengthsScaleWithTheSpacingOfEachAxis) {
     for (const auto& c : cases) {
         BitVolume volume(20, 20, 20);
         Line(volume, {5, 10, 5}, c.step, 9);
-        EXPECT_NEAR(FiguresOf(BuildVolumeSkeletonGraph(volume, spacing)).length, 9 * c.length,
-                    1e-9)
+        EXPECT_NEAR(FiguresOf(BuildVolumeSkeletonGraph(volume, spacing)).length, 9 * c.length, 1e-9)
             << c.step.x << "," << c.step.y << "," << c.step.z;
     }
 }
