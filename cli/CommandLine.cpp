@@ -5,6 +5,7 @@
 #include "ResultFile.h"
 #include "SkeletonizeVolume.h"
 #include "ThreadTeam.h"
+#include "VolumeSpacing.h"
 #include "core/Exception.h"
 
 #include <QCommandLineParser>
@@ -237,6 +238,12 @@ Options ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(QStringLiteral("prune")))
         options.picture.prune = ParsePrune(parser.value(QStringLiteral("prune")));
     options.picture.volume = parser.isSet(QStringLiteral("volume"));
+    if (parser.isSet(QStringLiteral("spacing"))) {
+        if (!options.picture.volume)
+            throw UsageError(QStringLiteral("--spacing gives a volume's voxel size; it needs "
+                                            "--volume"));
+        options.picture.spacing = ParseSpacing(parser.value(QStringLiteral("spacing")));
+    }
     if (options.picture.volume) {
         if (options.picture.format.isEmpty() &&
             !FormatForExtension(QFileInfo(options.output).suffix()))

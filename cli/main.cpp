@@ -92,9 +92,11 @@ bool WriteTables(const Options& options, const BatchResult& result) {
             written = false;
         }
     };
+    const bool volumes = options.picture.volume;
     write(options.stats,
-          [&](const QString& name) { WriteTable(name, StatsTable(result.analyses)); });
-    write(options.branches, [&](const QString& name) { WriteBranchTable(name, result.analyses); });
+          [&](const QString& name) { WriteTable(name, StatsTable(result.analyses, volumes)); });
+    write(options.branches,
+          [&](const QString& name) { WriteBranchTable(name, result.analyses, volumes); });
     write(options.lines, [&](const QString& name) { WriteLinesFile(name, result.lines); });
     return written;
 }
@@ -143,7 +145,9 @@ int main(int argc, char** argv) {
         const QString extension = options.picture.format.isEmpty()
                                       ? QStringLiteral("bmp")
                                       : options.picture.format.toLower();
-        jobs = PlanOutputs({options.inputs, options.output, options.recursive, extension});
+        // A volume's slices may be a folder's pictures, one volume.
+        jobs = PlanOutputs({options.inputs, options.output, options.recursive, extension,
+                            options.picture.volume && options.recursive});
         if (options.output == QLatin1String("-") && isatty(STDOUT_FILENO))
             throw UsageError(QStringLiteral("will not write a picture to a terminal; redirect "
                                             "standard output to a file or a pipe"));

@@ -692,23 +692,29 @@ SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal) {
 }
 
 SkeletonFigures FiguresOf(const SkeletonGraph& graph) {
+    return FiguresOf(graph.components, graph.nodes, graph.branches, graph.cycles);
+}
+
+SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode> nodes,
+                          std::span<const SkeletonPath> branches,
+                          std::span<const SkeletonPath> cycles) {
     SkeletonFigures figures;
-    figures.components = graph.components;
-    for (const SkeletonNode& node : graph.nodes)
+    figures.components = components;
+    for (const SkeletonNode& node : nodes)
         ++(node.kind == NodeKind::EndPoint ? figures.endPoints : figures.junctions);
-    figures.branches = graph.branches.size();
-    figures.isolatedLoops = graph.cycles.size();
+    figures.branches = branches.size();
+    figures.isolatedLoops = cycles.size();
     // Every node has a branch, so a piece with nodes is one whose nodes are listed.
-    std::vector<bool> withNodes(graph.components, false);
+    std::vector<bool> withNodes(components, false);
     std::size_t piecesWithNodes = 0;
-    for (const SkeletonNode& node : graph.nodes)
+    for (const SkeletonNode& node : nodes)
         if (!withNodes[node.component]) {
             withNodes[node.component] = true;
             ++piecesWithNodes;
         }
-    figures.loops = figures.branches + piecesWithNodes + figures.isolatedLoops - graph.nodes.size();
-    for (const auto* paths : {&graph.branches, &graph.cycles})
-        for (const SkeletonPath& path : *paths)
+    figures.loops = figures.branches + piecesWithNodes + figures.isolatedLoops - nodes.size();
+    for (const auto paths : {branches, cycles})
+        for (const SkeletonPath& path : paths)
             figures.length += path.length;
     return figures;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace skel {
@@ -78,5 +79,10 @@ struct SkeletonFigures {
 };
 
 SkeletonFigures FiguresOf(const SkeletonGraph& graph);
+
+// The same of any graph whose nodes all have a branch, a picture's or a volume's.
+SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode> nodes,
+                          std::span<const SkeletonPath> branches,
+                          std::span<const SkeletonPath> cycles);
 
 } // namespace skel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SkeletonGraph.h"
+#include "VolumeSkeletonGraph.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +18,17 @@ struct BranchRow {
     double length;
 };
 
-// What --stats and --branches report of one page of a picture.
+// The same of a volume's skeleton, with the planes of its ends.
+struct VolumeBranchRow {
+    std::uint32_t component;
+    const char* fromKind;
+    skel::Voxel from;
+    const char* toKind;
+    skel::Voxel to;
+    double length; // in the spacing's unit
+};
+
+// What --stats and --branches report of one page of a picture, or of a volume.
 struct PictureAnalysis {
     QString picture;
     skel::SkeletonFigures figures;
@@ -25,16 +36,22 @@ struct PictureAnalysis {
     // as one cell each with --keep-pieces.
     std::int64_t erasedPieces = 0;
     std::vector<BranchRow> branches; // only when asked for
+    std::vector<VolumeBranchRow> volumeBranches;
 };
 
 PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph& graph,
                                bool withBranches);
+PictureAnalysis SummarizeGraph(const QString& picture, const skel::VolumeSkeletonGraph& graph,
+                               bool withBranches);
 
-// The figures table as CSV with a header line.
-QByteArray StatsTable(const std::vector<PictureAnalysis>& pictures);
+// The figures table as CSV with a header line. Volumes' tables have no erased pieces, which
+// are not counted in 3-D.
+QByteArray StatsTable(const std::vector<PictureAnalysis>& pictures, bool volumes = false);
 
-// The branch table, likewise, written as WriteTable writes, without holding it whole.
-void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis>& pictures);
+// The branch table, likewise, written as WriteTable writes, without holding it whole. Volumes'
+// have the planes of the ends too (from_z, to_z).
+void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis>& pictures,
+                      bool volumes = false);
 
 // Replaces `fileName` ("-": standard output) only once the whole table is
 // written, as WriteResultFile does. Throws Exception with the system's reason.

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<OptionRow, 20> Rows = {{
+constexpr std::array<OptionRow, 21> Rows = {{
     {"output", "o", nullptr, "path",
      "Folder for the results, each named after its picture. For one picture, the result's file "
      "name instead, unless it names a folder or ends with '/'; '-' writes it to standard output."},
@@ -21,8 +21,13 @@ constexpr std::array<OptionRow, 20> Rows = {{
     {"format", nullptr, "format", "format",
      "Result format: bmp, png or tiff (default: from -o's extension, else bmp)."},
     {"volume", nullptr, nullptr, nullptr,
-     "Each picture is a multi-page TIFF holding one volume, its pages the slices from the front; "
-     "its skeleton is thinned in 3-D and written as a multi-page TIFF (default format: tiff)."},
+     "Each picture is a multi-page TIFF holding one volume, its pages the slices from the front, "
+     "or with -r a folder of slices numbered in their names; its skeleton is thinned in 3-D and "
+     "written as a multi-page TIFF (default format: tiff)."},
+    {"spacing", nullptr, nullptr, "Z,Y,X",
+     "With --volume: a voxel's size between slices, rows and columns, in the unit of the "
+     "lengths and --prune (default: from the TIFF's resolution and ImageJ's slice spacing, in "
+     "micrometres where it names a unit; else 1,1,1)."},
     {"jobs", "j", nullptr, "n", "Pictures processed at once (default: %1, the number of cores)."},
     {"threads", nullptr, "threads", "n",
      "Threads for each picture (default: the cores shared among the pictures processed at "
@@ -46,7 +51,8 @@ constexpr std::array<OptionRow, 20> Rows = {{
      "Smooth the lines of --lines, each point moving at most half a pixel from its cell's "
      "centre: staircases become slopes. Lengths stay those of --branches."},
     {"prune", nullptr, "prune", "L",
-     "Remove spurs shorter than L pixels before drawing and measuring."},
+     "Remove spurs shorter than L pixels (with --volume, in the unit of --spacing) before "
+     "drawing and measuring."},
     {"keep-pieces", nullptr, "keep_pieces", nullptr,
      "Keep one cell of each piece that the thinning erases entirely (a 2 x 2 block, a full "
      "stop): the cell nearest the piece's centre, ties to the upper row, then the left column."},

@@ -26,7 +26,8 @@ bool IsFolder(const QString& input) {
 }
 
 bool NamesFolder(const OutputRequest& request) {
-    return request.inputs.size() > 1 || std::ranges::any_of(request.inputs, IsFolder) ||
+    return request.inputs.size() > 1 ||
+           (!request.foldersWhole && std::ranges::any_of(request.inputs, IsFolder)) ||
            request.output.endsWith(QLatin1Char('/')) || QFileInfo(request.output).isDir();
 }
 
@@ -142,9 +143,10 @@ std::vector<Job> PlanOutputs(const OutputRequest& request) {
     } else {
         const QDir folder = OutputFolder(request.output);
         for (const QString& input : request.inputs) {
-            if (!IsFolder(input)) {
+            if (!IsFolder(input) || request.foldersWhole) {
+                const QString clean = QDir::cleanPath(input);
                 jobs.push_back(JobInFolder(input,
-                                           input.mid(input.lastIndexOf(QLatin1Char('/')) + 1),
+                                           clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1),
                                            folder, request.extension));
             } else if (!request.recursive) {
                 jobs.push_back(

@@ -21,6 +21,8 @@ struct OutputRequest {
     bool recursive = false;
     // Given to results named after their input: "bmp", "png", "tif".
     QString extension = QStringLiteral("bmp");
+    // A folder is one input, as a volume's slices are, its result named after it.
+    bool foldersWhole = false;
 };
 
 // `output` is a folder when it names an existing folder, ends with a slash,

@@ -225,8 +225,16 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
     std::optional<ResultClaims> ownClaims;
     if (!claims)
         claims = &ownClaims.emplace(std::vector<Job>{{input, output, {}}});
-    const std::unique_ptr<QIODevice> device = OpenInput(input);
     SkeletonizeResult result;
+    if (options.volume && input != QLatin1String("-") && QFileInfo(input).isDir()) {
+        try {
+            SkeletonizeSliceFolder(input, output, options, *claims, result);
+        } catch (const std::bad_alloc&) {
+            throw Exception(QStringLiteral("Out of memory"), Exception::Kind::Memory);
+        }
+        return result;
+    }
+    const std::unique_ptr<QIODevice> device = OpenInput(input);
     CheckWhole(*device, options.limits, result);
     if (options.volume) {
         try {

@@ -4,11 +4,13 @@
 #include "LineFiles.h"
 #include "ResultStyle.h"
 #include "ShapeSelection.h"
+#include "VolumeSkeletonGraph.h"
 #include "graphics/PictureLimits.h"
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 // How one picture is turned into its result. The defaults give the window's
@@ -32,6 +34,9 @@ struct SkeletonizeOptions {
     skel::LineShape lineShape;
     // A multi-page TIFF is one volume, its pages the slices (SkeletonizeVolume.h).
     bool volume = false;
+    // A volume's voxel size, in which its lengths and prune are measured; none: what its file
+    // states (VolumeSpacing.h).
+    std::optional<skel::VoxelSpacing> spacing;
     // Threads for one picture; 0: every core, shared among the pictures running at once
     // (PictureThreads).
     int threads = 0;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QImage>
 #include <memory>
+#include <utility>
 
 // A picture read a row at a time, in the order its file keeps them, so that
 // it is never held whole. Rows are RGB32, or ARGB32 where the picture has
@@ -24,6 +26,18 @@ public:
         dotsPerMetre_ = dots > 0 && dots < 1e7 ? static_cast<int>(dots + 0.5) : 0;
     }
 
+    // What a TIFF page states of its scale, for a volume's voxel size: XResolution and
+    // YResolution in pixels a unit, TIFF's ResolutionUnit (1 none, 2 inch, 3 centimetre) and
+    // the ImageDescription; 0 and empty where it states none.
+    struct Scale {
+        double x = 0;
+        double y = 0;
+        int unit = 0;
+        QByteArray description;
+    };
+    const Scale& StatedScale() const { return scale_; }
+    void SetStatedScale(Scale scale) { scale_ = std::move(scale); }
+
     // Fills `pixels` (Width() of them) with the next row and returns its y,
     // counted from the top. Throws Exception in PictureReader's words.
     virtual int ReadRow(QRgb* pixels) = 0;
@@ -33,6 +47,7 @@ private:
     int height_;
     bool hasAlpha_;
     int dotsPerMetre_ = 0;
+    Scale scale_;
 };
 
 // The pages of a picture, each read a row at a time: one for PNG and BMP,

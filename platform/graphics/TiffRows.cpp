@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // TIFF pages read a strip or a row of tiles at a time, each row given the
@@ -359,6 +360,17 @@ public:
         if (TIFFGetField(tiff_, TIFFTAG_XRESOLUTION, &resolution) && unit != RESUNIT_NONE)
             rows->SetDotsPerMetre(unit == RESUNIT_CENTIMETER ? resolution * 100.0
                                                              : resolution / 0.0254);
+        PictureRows::Scale scale;
+        float stated = 0;
+        if (TIFFGetField(tiff_, TIFFTAG_XRESOLUTION, &stated))
+            scale.x = stated;
+        if (TIFFGetField(tiff_, TIFFTAG_YRESOLUTION, &stated))
+            scale.y = stated;
+        scale.unit = unit;
+        if (const char* description = nullptr;
+            TIFFGetField(tiff_, TIFFTAG_IMAGEDESCRIPTION, &description) && description)
+            scale.description = QByteArray(description);
+        rows->SetStatedScale(std::move(scale));
         return rows;
     }
 

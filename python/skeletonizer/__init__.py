@@ -162,13 +162,44 @@ _BRANCH_DTYPE = np.dtype([
     ("length", np.float64),
 ])
 
+_VOLUME_BRANCH_DTYPE = np.dtype([
+    ("component", np.int64), ("branch", np.int64),
+    ("from_kind", "U8"), ("from_x", np.int64), ("from_y", np.int64), ("from_z", np.int64),
+    ("to_kind", "U8"), ("to_x", np.int64), ("to_y", np.int64), ("to_z", np.int64),
+    ("length", np.float64),
+])
+
 _KINDS = np.array(["end", "junction", "cycle"], "U8")
 
 
-def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarray]:
+def _spacing(function: str, spacing: Any, array: np.ndarray) -> tuple[float, float, float]:
+    """A volume's voxel size as (planes, rows, columns); pictures take none."""
+    if array.ndim == 2:
+        if spacing is not None:
+            raise ValueError(
+                f"{function} takes spacing= for volumes; a picture is measured in pixels"
+                " (graph(skeleton, spacing=...) scales a picture's lengths)"
+            )
+        return (1.0, 1.0, 1.0)
+    if spacing is None:
+        return (1.0, 1.0, 1.0)
+    try:
+        values = tuple(float(value) for value in spacing)
+    except (TypeError, ValueError):
+        values = ()
+    if len(values) != 3 or not all(0 < value < float("inf") for value in values):
+        raise ValueError(
+            f"spacing must be three positive numbers (planes, rows, columns), not {spacing!r}"
+        )
+    return values  # type: ignore[return-value]
+
+
+def analyze(
+    skeleton: npt.ArrayLike, *, spacing: tuple[float, float, float] | None = None
+) -> tuple[dict[str, int | float], np.recarray]:
     """Count and measure the end points, junctions, branches and loops of a skeleton.
 
-    The skeleton is first made minimal: the staircase corners that thinning leaves on slanted
+    A picture's skeleton is first made minimal: the staircase corners that thinning leaves on slanted
     lines, which no 8-connection needs, are dropped, so that only true branchings count as
     junctions. End points have one neighbour; junctions are where three or more branches meet,
     touching junction cells being one junction; branches run between them. A closed loop with
@@ -176,16 +207,26 @@ def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarra
     branches - (end points + junctions) + 1, and 1 for each isolated loop; so a ring with a tail
     has one loop, a figure eight or a theta two, a tree none.
 
+    A volume's skeleton is measured as it is, under 26-adjacency: voxels with one neighbour of
+    their 26 are end points, with three or more junction voxels, touching ones one junction, and
+    a junction that only two branch ends meet joins them into one branch. Lengths are in the
+    unit of `spacing`, each step the length of its offset scaled by it; a cube's wire frame has
+    8 junctions, 12 branches and 5 loops.
+
     Parameters
     ----------
-    skeleton : array_like, 2-D
-        A skeleton, rows first, such as `thin` returns; any dtype and layout `thin` takes, a
-        nonzero element being a skeleton cell.
+    skeleton : array_like, 2-D or 3-D
+        A skeleton, rows first, or planes first for a volume, such as `thin` returns; any dtype
+        and layout `thin` takes, a nonzero element being a skeleton cell.
+    spacing : sequence of 3 floats, optional
+        Volumes only: a voxel's size along planes, rows and columns, each above 0; by default
+        1 each.
 
     Returns
     -------
     figures : dict
-        The command's ``--stats`` row: ``components`` (8-connected pieces), ``endpoints``,
+        The command's ``--stats`` row: ``components`` (8-connected pieces; 26-connected in a
+        volume), ``endpoints``,
         ``junctions``, ``branches``, ``loops`` (independent loops, isolated ones included),
         ``isolated_loops`` (int each) and ``length`` (float), the length of every branch and
         isolated loop, counting 1 for a side step and √2 for a diagonal one.
@@ -194,12 +235,14 @@ def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarra
         the fields ``component`` and ``branch`` (numbered from 1),
         ``from_kind`` and ``to_kind`` (``"end"``, ``"junction"`` or, for an isolated loop,
         ``"cycle"``), ``from_x``, ``from_y``, ``to_x`` and ``to_y`` (column and row of a cell
-        of each end; an isolated loop's first cell twice), and ``length``.
+        of each end; an isolated loop's first cell twice), and ``length``; a volume's also
+        ``from_z`` and ``to_z``, the plane.
 
     Raises
     ------
     ValueError
-        If the array is not 2-D.
+        If the array is neither 2-D nor 3-D, or `spacing` is given for a picture or is not three
+        positive numbers.
     TypeError
         If its dtype is not bool, integer or floating point.
 
@@ -211,7 +254,8 @@ def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarra
     -----
     UserWarning
         If `skeleton` is a mask that was never thinned: it is thinned first, as `thin` would,
-        and measured then, so that blocks are not counted as tangles of junctions.
+        and measured then, so that blocks are not counted as tangles of junctions. A volume
+        counts as never thinned when a thinning iteration would still remove voxels from it.
 
     Notes
     -----
@@ -239,43 +283,67 @@ def analyze(skeleton: npt.ArrayLike) -> tuple[dict[str, int | float], np.recarra
     end 5 1 junction 5 2 1.0
     junction 5 2 end 1 3 3.0
     junction 5 2 end 10 3 4.0
+
+    A volume's skeleton, its planes 2.5 apart and its voxels 0.5 wide:
+
+    >>> rod = np.zeros((5, 5, 9), bool)
+    >>> rod[1:4, 1:4, 1:8] = True
+    >>> figures, branches = skeletonizer.analyze(skeletonizer.thin(rod), spacing=(2.5, 0.5, 0.5))
+    >>> figures["endpoints"], figures["branches"], figures["length"]
+    (2, 1, 2.0)
+    >>> print(branches.from_x[0], branches.from_y[0], branches.from_z[0])
+    2 2 2
     """
-    array = _picture("analyze", skeleton, " (analyze each picture of a stack on its own)")
-    figures, columns = _core.analyze(array)
-    table = np.recarray(len(columns["length"]), _BRANCH_DTYPE)
+    array = _picture("analyze", skeleton, dimensions=(2, 3))
+    scale = _spacing("analyze", spacing, array)
+    if array.ndim == 3:
+        figures, columns = _core.analyze_volume(array, scale)
+        table = np.recarray(len(columns["length"]), _VOLUME_BRANCH_DTYPE)
+    else:
+        figures, columns = _core.analyze(array)
+        table = np.recarray(len(columns["length"]), _BRANCH_DTYPE)
     table["branch"] = np.arange(1, len(table) + 1)
     for name, column in columns.items():
         table[name] = _KINDS[column] if name.endswith("_kind") else column
     return figures, table
 
 
-def prune(skeleton: npt.ArrayLike, length: float) -> npt.NDArray[np.bool_]:
+def prune(
+    skeleton: npt.ArrayLike, length: float, *, spacing: tuple[float, float, float] | None = None
+) -> npt.NDArray[np.bool_]:
     """Remove the short spurs of a skeleton.
 
     Again and again, every branch shorter than `length` that runs from an end point to a
     junction is removed, unless it is the whole of its piece, and a junction left with two
     branches joins them into one. Where every branch at a junction is such a spur, the two
-    longest stay, so no piece disappears. This is the command's ``--prune``.
+    longest stay, so no piece disappears. This is the command's ``--prune``. A picture's
+    branches are those of its minimal skeleton under 8-adjacency, a volume's those of the
+    skeleton itself under 26-adjacency (see `analyze`); in a volume the junction voxels that
+    only a removed spur needed go with it.
 
     Parameters
     ----------
-    skeleton : array_like, 2-D
-        A skeleton, rows first, such as `thin` returns; any dtype and layout `thin` takes, a
-        nonzero element being a skeleton cell.
+    skeleton : array_like, 2-D or 3-D
+        A skeleton, rows first, or planes first for a volume, such as `thin` returns; any dtype
+        and layout `thin` takes, a nonzero element being a skeleton cell.
     length : float
         The shortest spur kept, in pixels, counting 1 for a side step and √2 for a diagonal
-        one. At 0 nothing is pruned.
+        one; for a volume in the unit of `spacing`. At 0 nothing is pruned.
+    spacing : sequence of 3 floats, optional
+        Volumes only: a voxel's size along planes, rows and columns, each above 0; by default
+        1 each.
 
     Returns
     -------
     pruned : ndarray of bool
         A new array of the skeleton's shape: the minimal skeleton (see `analyze`) without the
-        spurs, True where it remains.
+        spurs, True where it remains; for a volume, the skeleton without them.
 
     Raises
     ------
     ValueError
-        If the array is not 2-D, or `length` is negative or not a number.
+        If the array is neither 2-D nor 3-D, `length` is negative or not a number, or `spacing`
+        is given for a picture or is not three positive numbers.
     TypeError
         If the array's dtype is not bool, integer or floating point.
 
@@ -302,10 +370,13 @@ def prune(skeleton: npt.ArrayLike, length: float) -> npt.NDArray[np.bool_]:
            [0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0],
            [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]])
     """
-    array = _picture("prune", skeleton, " (prune each picture of a stack on its own)")
+    array = _picture("prune", skeleton, dimensions=(2, 3))
+    scale = _spacing("prune", spacing, array)
     length = float(length)
     if not length >= 0:
         raise ValueError(f"prune expects a spur length of 0 or more pixels, got {length}")
+    if array.ndim == 3:
+        return _core.prune_volume(array, length, scale)
     return _core.prune(array, length)
 
 

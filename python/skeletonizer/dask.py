@@ -1,4 +1,5 @@
-"""Skeletonizing many pictures on a ``dask.distributed`` cluster, or a stack in a dask array.
+"""Skeletonizing many pictures on a ``dask.distributed`` cluster, or stacks of pictures or of
+volumes in a dask array.
 
 Every worker needs this package installed. For files, the paths must mean the same on the
 client and on every worker: a folder shared by all machines, or one machine.
@@ -16,7 +17,7 @@ import numpy as np
 
 from . import FileResult, _skeletonize_file, thin
 
-__all__ = ["BatchSummary", "skeletonize_files", "thin_stack"]
+__all__ = ["BatchSummary", "skeletonize_files", "thin_stack", "thin_volumes"]
 
 
 @dataclass
@@ -174,3 +175,56 @@ def thin_stack(array: Any) -> Any:
             f"(chunks {array.chunksize}); rechunk first: array.rechunk({{1: -1, 2: -1}})"
         )
     return array.map_blocks(_thin_block, dtype=bool)
+
+
+def _thin_volumes_block(block: np.ndarray, threads: int | None) -> np.ndarray:
+    if not len(block):
+        return block.astype(bool)
+    return np.stack([thin(volume, threads=threads) for volume in block])
+
+
+def thin_volumes(array: Any, *, threads: int | None = 1) -> Any:
+    """Thin volumes held in a dask array, volume by volume, one task per chunk of volumes.
+
+    Parameters
+    ----------
+    array : dask.array.Array, 4-D
+        Volumes (planes, rows, columns) stacked along the first axis. Each chunk must hold
+        whole volumes: any chunking along the first axis, one chunk along the other three.
+    threads : int or None, optional
+        Threads thinning each volume within its task. The default, 1, leaves the cores to the
+        cluster's tasks, as a worker runs as many as it has threads; ``None`` takes every core
+        for each volume, for workers that run one task at a time. The result is the same for
+        any number.
+
+    Returns
+    -------
+    dask.array.Array of bool
+        The skeletons, lazily, with the input's shape and chunks, each voxel for voxel what
+        `skeletonizer.thin` gives its volume.
+
+    Raises
+    ------
+    ValueError
+        If the array is not 4-D or a volume is split between chunks.
+
+    Examples
+    --------
+    >>> import dask.array as da
+    >>> from skeletonizer.dask import thin_volumes
+    >>> rods = da.zeros((4, 5, 5, 9), dtype=bool, chunks=(2, 5, 5, 9))
+    >>> rods[:, 1:4, 1:4, 1:8] = True
+    >>> thin_volumes(rods).sum(axis=(1, 2, 3)).compute()
+    array([5, 5, 5, 5])
+    """
+    if array.ndim != 4:
+        raise ValueError(
+            "thin_volumes expects volumes stacked along the first axis (a 4-D array), "
+            f"got shape {array.shape}"
+        )
+    if any(len(chunks) > 1 for chunks in array.chunks[1:]):
+        raise ValueError(
+            "thin_volumes thins whole volumes, but this array splits them between chunks "
+            f"(chunks {array.chunksize}); rechunk first: array.rechunk({{1: -1, 2: -1, 3: -1}})"
+        )
+    return array.map_blocks(_thin_volumes_block, threads, dtype=bool)

@@ -7,6 +7,8 @@
 #include "SkeletonLines.h"
 #include "ThinUntilStable.h"
 #include "ThinningPass.h"
+#include "VolumePruning.h"
+#include "VolumeSkeletonAnalysis.h"
 #include "VolumeThinning.h"
 
 #include <climits>
@@ -17,6 +19,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -130,13 +133,13 @@ std::int64_t ThinIfNeeded(skel::BinaryGrid& grid) {
 }
 
 // With the GIL held; raises if warnings are errors.
-void WarnThinned(std::int64_t removed, const char* function) {
+void WarnThinned(std::int64_t removed, const char* function, const char* unit = "cell") {
     if (removed == 0)
         return;
     const std::string message = std::string(function) +
                                 "() was given a mask that is not a skeleton and thinned it first, "
                                 "removing " +
-                                std::to_string(removed) + (removed == 1 ? " cell" : " cells") +
+                                std::to_string(removed) + " " + unit + (removed == 1 ? "" : "s") +
                                 "; pass thin(mask) to say so";
     if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 2) != 0)
         throw py::error_already_set();
@@ -195,6 +198,99 @@ py::array_t<bool> Prune(const py::array& skeleton, double length) {
         skel::python::UnpackToBytes(grid, out);
     }
     WarnThinned(thinned, "prune");
+    return pruned;
+}
+
+// A volume's skeleton as analyze_volume and prune_volume measure it: thinned first, as a mask
+// would be, if a thinning iteration still removes voxels. Returns the voxels thinned away; call
+// with the GIL released.
+std::int64_t ThinVolumeIfNeeded(skel::BitVolume& volume) {
+    skel::BitVolume thinned = volume;
+    std::int64_t removed = 0;
+    for (const std::int64_t count : skel::ThinVolume(thinned))
+        removed += count;
+    if (removed != 0)
+        volume = std::move(thinned);
+    return removed;
+}
+
+skel::BitVolume PackVolume(const py::array& volume) {
+    return skel::python::PackNonzero(ViewOf(volume, 3), Dimension(volume.shape(0)),
+                                     volume.strides(0));
+}
+
+using Spacing = std::tuple<double, double, double>;
+
+// As Analyze, with each branch's ends' planes and lengths in the spacing's unit.
+py::tuple AnalyzeVolume(const py::array& volume, Spacing spacing) {
+    const auto [sz, sy, sx] = spacing;
+    skel::SkeletonFigures figures;
+    std::vector<std::int64_t> component, fromKind, fromX, fromY, fromZ, toKind, toX, toY, toZ;
+    std::vector<double> length;
+    std::int64_t thinned = 0;
+    {
+        py::gil_scoped_release release;
+        skel::BitVolume packed = PackVolume(volume);
+        thinned = ThinVolumeIfNeeded(packed);
+        const skel::VolumeSkeletonGraph graph =
+            skel::BuildVolumeSkeletonGraph(packed, {sz, sy, sx});
+        figures = skel::FiguresOf(graph);
+        const auto add = [&](std::uint32_t piece, int kindA, skel::Voxel a, int kindB,
+                             skel::Voxel b, double steps) {
+            component.push_back(std::int64_t{piece} + 1);
+            fromKind.push_back(kindA);
+            fromX.push_back(a.x);
+            fromY.push_back(a.y);
+            fromZ.push_back(a.z);
+            toKind.push_back(kindB);
+            toX.push_back(b.x);
+            toY.push_back(b.y);
+            toZ.push_back(b.z);
+            length.push_back(steps);
+        };
+        const auto kind = [](const skel::SkeletonNode& node) {
+            return node.kind == skel::NodeKind::EndPoint ? 0 : 1;
+        };
+        for (const skel::SkeletonPath& branch : graph.branches) {
+            const skel::SkeletonNode& from = graph.nodes[branch.from];
+            const skel::SkeletonNode& to = graph.nodes[branch.to];
+            add(branch.component, kind(from), graph.position(from), kind(to), graph.position(to),
+                branch.length);
+        }
+        for (const skel::SkeletonPath& cycle : graph.cycles) {
+            const skel::Voxel first = graph.pathVoxels[cycle.firstPixel];
+            add(cycle.component, 2, first, 2, first, cycle.length);
+        }
+    }
+    WarnThinned(thinned, "analyze", "voxel");
+    py::dict table;
+    table["component"] = ToArray(component);
+    table["from_kind"] = ToArray(fromKind);
+    table["from_x"] = ToArray(fromX);
+    table["from_y"] = ToArray(fromY);
+    table["from_z"] = ToArray(fromZ);
+    table["to_kind"] = ToArray(toKind);
+    table["to_x"] = ToArray(toX);
+    table["to_y"] = ToArray(toY);
+    table["to_z"] = ToArray(toZ);
+    table["length"] = ToArray(length);
+    return py::make_tuple(skel::python::FiguresDict(figures), table);
+}
+
+py::array_t<bool> PruneVolume(const py::array& volume, double length, Spacing spacing) {
+    const auto [sz, sy, sx] = spacing;
+    py::array_t<bool> pruned({volume.shape(0), volume.shape(1), volume.shape(2)});
+    auto* out = reinterpret_cast<std::uint8_t*>(pruned.mutable_data());
+    std::int64_t thinned = 0;
+    {
+        py::gil_scoped_release release;
+        skel::BitVolume packed = PackVolume(volume);
+        thinned = ThinVolumeIfNeeded(packed);
+        if (length > 0)
+            packed = skel::PruneVolumeSpurs(packed, length, {sz, sy, sx});
+        skel::python::UnpackToBytes(packed, out);
+    }
+    WarnThinned(thinned, "prune", "voxel");
     return pruned;
 }
 
@@ -275,6 +371,9 @@ PYBIND11_MODULE(_core, module) {
                py::arg("threads") = skel::HardwareThreads());
     module.def("analyze", &Analyze, py::arg("skeleton"));
     module.def("prune", &Prune, py::arg("skeleton"), py::arg("length"));
+    module.def("analyze_volume", &AnalyzeVolume, py::arg("skeleton"), py::arg("spacing"));
+    module.def("prune_volume", &PruneVolume, py::arg("skeleton"), py::arg("length"),
+               py::arg("spacing"));
     module.def("lines", &Lines, py::arg("skeleton"), py::arg("tolerance"), py::arg("smooth"),
                py::arg("spacing"));
 }

@@ -1,6 +1,8 @@
 #include "TiffBuilder.h"
+#include "VolumeSkeletonAnalysis.h"
 #include "VolumeThinning.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -179,8 +181,8 @@ TEST_F(VolumeCli, WhatIsNoVolumeFailsThatPictureSayingWhy) {
     } cases[] = {
         {"uneven.tif", "page 3 is 40x30, page 1 was 40x32: a volume's slices must be one size"},
         {"single.tif", "a picture of one page is not a volume"},
-        {"flat.png", "--volume takes a multi-page TIFF, its pages the slices; this is a PNG "
-                     "picture"},
+        {"flat.png", "--volume takes a multi-page TIFF, its pages the slices, or with -r a folder "
+                     "of numbered slices; this is a PNG picture"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -192,20 +194,22 @@ TEST_F(VolumeCli, WhatIsNoVolumeFailsThatPictureSayingWhy) {
     }
 }
 
-TEST_F(VolumeCli, WhatVolumesCannotDoYetIsAUsageErrorBeforeAnyWork) {
+TEST_F(VolumeCli, WhatVolumesCannotDoOrCannotTakeIsAUsageErrorBeforeAnyWork) {
     WriteFile(Path("stack.tif"), BuildTiff(GreyPages(3, 8, 8)));
     const struct {
         QStringList options;
         const char* message;
     } cases[] = {
-        {{"--stats", "s.csv"}, "Measuring (--stats, --branches) is not supported with --volume"},
-        {{"--branches", "b.csv"}, "Measuring (--stats, --branches) is not supported with --volume"},
-        {{"--prune", "3"}, "--prune is not supported with --volume yet"},
         {{"--keep-pieces"}, "--keep-pieces is not supported with --volume yet"},
         {{"--lines", "l.geojson"}, "--lines is not supported with --volume yet"},
         {{"--style", "overlay"}, "a volume's result is red or mask, not overlay"},
         {{"--format", "png"}, "a volume's result is a multi-page TIFF, not PNG"},
         {{"-o", "x.bmp"}, "a volume's result is a multi-page TIFF, not BMP"},
+        {{"--spacing", "1,2"}, "--spacing takes three positive numbers Z,Y,X"},
+        {{"--spacing", "1,0,2"}, "--spacing takes three positive numbers Z,Y,X"},
+        {{"--spacing", "2,-1,1", "--stats", "s.csv"}, "not '2,-1,1'"},
+        {{"--spacing", "a,b,c"}, "--spacing takes three positive numbers Z,Y,X"},
+        {{"--spacing", "1,1,inf"}, "--spacing takes three positive numbers Z,Y,X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -219,6 +223,165 @@ TEST_F(VolumeCli, WhatVolumesCannotDoYetIsAUsageErrorBeforeAnyWork) {
         EXPECT_TRUE(outcome.err.contains(QLatin1String(c.message))) << outcome.err.toStdString();
         for (const char* written : {"result", "x.bmp", "s.csv", "b.csv"})
             EXPECT_FALSE(QFile::exists(Path(QLatin1String(written))));
+    }
+}
+
+TEST_F(VolumeCli, SpacingWithoutVolumeIsAUsageError) {
+    const Outcome outcome = Skeletonize({"--spacing", "1,1,1", Path("a.png"), "-o", Path("b.png")});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_TRUE(outcome.err.contains(QLatin1String("--spacing gives a volume's voxel size; it "
+                                                   "needs --volume")))
+        << outcome.err.toStdString();
+}
+
+QStringList ReadLines(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString Fixed(double length) {
+    return QString::number(length, 'f', 3);
+}
+
+TEST_F(VolumeCli, FiguresBranchesAndPruningAreInTheSpacingGivenOrStated) {
+    const skel::BitVolume skeleton = ExpectedSkeleton(130, false);
+    const QString imageJ = QStringLiteral("ImageJ=1.54f\nimages=9\nslices=9\nunit=micron\n"
+                                          "spacing=2.5\nloop=false\n");
+    struct Case {
+        const char* name;
+        QStringList options;
+        float xResolution, yResolution;
+        int unit; // TIFF's ResolutionUnit
+        QString description;
+        skel::VoxelSpacing expected;
+    };
+    const Case cases[] = {
+        {"nothing stated", {}, 0, 0, 2, {}, {1, 1, 1}},
+        {"given", {"--spacing", "2.5,0.5,0.25"}, 0, 0, 2, {}, {2.5, 0.5, 0.25}},
+        {"ImageJ's", {}, 2, 4, 1, imageJ, {2.5, 0.25, 0.5}},
+        {"given over ImageJ's", {"--spacing", "1,2,3"}, 2, 4, 1, imageJ, {1, 2, 3}},
+        // Pixels a centimetre: micrometres, the slices as far apart as the columns.
+        {"centimetres", {}, 10000, 5000, 3, {}, {1, 2, 1}},
+        {"no unit, no ImageJ", {}, 4, 4, 1, {}, {0.25, 0.25, 0.25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TiffPage> pages = GreyPages(kDepth, kWidth, kHeight);
+        for (TiffPage& page : pages) {
+            page.xResolution = c.xResolution;
+            page.yResolution = c.yResolution;
+            page.resolutionUnit = c.unit;
+            page.description = c.description.toUtf8();
+        }
+        WriteFile(Path("stack.tif"), BuildTiff(pages));
+        const skel::SkeletonFigures figures =
+            skel::FiguresOf(skel::AnalyzeVolumeSkeleton(skeleton, c.expected).graph);
+        const skel::VolumeSkeletonAnalysis pruned =
+            skel::AnalyzeVolumeSkeleton(skeleton, c.expected, 4);
+        ASSERT_GT(figures.branches, 0u);
+        const Outcome outcome =
+            Skeletonize(QStringList{"--volume", "--threshold", "130", "--style", "mask",
+                                    Path("stack.tif"), "-o", Path("pruned.tif"), "--prune", "4",
+                                    "--stats", Path("s.csv"), "--branches", Path("b.csv")} +
+                        c.options);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_TRUE(ReadResult(Path("pruned.tif"), false) == pruned.skeleton);
+        const skel::SkeletonFigures after = skel::FiguresOf(pruned.graph);
+        const QStringList stats = ReadLines(Path("s.csv"));
+        ASSERT_EQ(stats.size(), 2);
+        EXPECT_EQ(stats[0], "picture,components,endpoints,junctions,branches,loops,isolated_loops,"
+                            "length");
+        EXPECT_EQ(stats[1], QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
+                                .arg(Path("stack.tif"))
+                                .arg(after.components)
+                                .arg(after.endPoints)
+                                .arg(after.junctions)
+                                .arg(after.branches)
+                                .arg(after.loops)
+                                .arg(after.isolatedLoops)
+                                .arg(Fixed(after.length)));
+        const QStringList branches = ReadLines(Path("b.csv"));
+        EXPECT_EQ(branches[0], "picture,component,branch,from_kind,from_x,from_y,from_z,to_kind,"
+                               "to_x,to_y,to_z,length");
+        ASSERT_EQ(branches.size(), 1 + qsizetype(after.branches + after.isolatedLoops));
+        const skel::SkeletonPath& first = pruned.graph.branches.front();
+        const skel::Voxel from = pruned.graph.position(pruned.graph.nodes[first.from]);
+        const skel::Voxel to = pruned.graph.position(pruned.graph.nodes[first.to]);
+        EXPECT_TRUE(branches[1].endsWith(
+            QStringLiteral(",%1,%2,%3,%4,%5,%6,%7,%8")
+                .arg(from.x)
+                .arg(from.y)
+                .arg(from.z)
+                .arg(pruned.graph.nodes[first.to].kind == skel::NodeKind::EndPoint ? "end"
+                                                                                   : "junction")
+                .arg(to.x)
+                .arg(to.y)
+                .arg(to.z)
+                .arg(Fixed(first.length))))
+            << branches[1].toStdString();
+    }
+}
+
+// Slices numbered 1 to kDepth, so that 10 sorts after 9, in a folder of their own.
+void WriteSlices(const QString& folder, int depth, int width, int height) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int z = 0; z < depth; ++z) {
+        QImage slice(width, height, QImage::Format_Grayscale8);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                slice.scanLine(y)[x] = static_cast<uchar>(Grey(x, y, z));
+        ASSERT_TRUE(slice.save(QStringLiteral("%1/cut_%2.png").arg(folder).arg(z + 1), "PNG"));
+    }
+}
+
+TEST_F(VolumeCli, AFolderOfNumberedSlicesIsOneVolume) {
+    WriteSlices(Path("slices"), kDepth, kWidth, kHeight);
+    // Slice 10 sorts after 9, by number; a file of another kind is no slice.
+    QFile::rename(Path("slices/cut_9.png"), Path("slices/cut_10.png"));
+    QFile::rename(Path("slices/cut_8.png"), Path("slices/cut_9.png"));
+    WriteFile(Path("slices/notes.txt"), "not a slice");
+    for (const char* output : {"out/", "one.tif"}) {
+        SCOPED_TRACE(output);
+        const Outcome outcome =
+            Skeletonize({"--volume", "-r", "--threshold", "130", "--style", "mask", Path("slices"),
+                         "-o", Path(QLatin1String(output))});
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        const QString result = QLatin1String(output) == QLatin1String("out/")
+                                   ? Path("out/slices.tif")
+                                   : Path("one.tif");
+        EXPECT_TRUE(ReadResult(result, false) == ExpectedSkeleton(130, false));
+    }
+}
+
+TEST_F(VolumeCli, AFolderThatIsNoVolumeFailsSayingWhy) {
+    WriteSlices(Path("uneven"), 2, 40, 32);
+    WriteSlices(Path("uneven/more"), 1, 40, 30); // subfolders are not looked in
+    QImage small(40, 30, QImage::Format_Grayscale8);
+    small.fill(0);
+    ASSERT_TRUE(small.save(Path("uneven/cut_3.png"), "PNG"));
+    WriteSlices(Path("unnumbered"), 2, 8, 8);
+    QFile::rename(Path("unnumbered/cut_2.png"), Path("unnumbered/cut.png"));
+    WriteSlices(Path("twice"), 2, 8, 8);
+    QFile::copy(Path("twice/cut_2.png"), Path("twice/cut_02.png"));
+    WriteSlices(Path("single"), 1, 8, 8);
+    const struct {
+        const char* folder;
+        QString message;
+    } cases[] = {
+        {"uneven", Path("uneven/cut_3.png") + " is 40x30, " + Path("uneven/cut_1.png") +
+                       " was 40x32: a volume's slices must be one size"},
+        {"unnumbered", Path("unnumbered/cut.png") + " has no number in its name"},
+        {"twice", "are both slice 2"},
+        {"single", "a volume needs two slices or more, and " + Path("single") + " holds 1 picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const Outcome outcome =
+            Skeletonize({"--volume", "-r", Path(QLatin1String(c.folder)), "-o", Path("out.tif")});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.err.contains(c.message)) << outcome.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("out.tif")));
     }
 }
 

@@ -207,12 +207,12 @@ def test_every_dtype_and_layout_reads_like_its_bool_mask(dtype, layout):
     "image, error, message",
     [
         (np.uint8(1), ValueError, r"2-D picture .* shape \(\)"),
-        (np.zeros((2, 3, 4)), ValueError, r"shape \(2, 3, 4\) \(.* each picture of a stack"),
+        (np.zeros((2, 3, 4, 5)), ValueError, r"or a 3-D volume .* shape \(2, 3, 4, 5\)"),
         (np.zeros((3, 3), complex), TypeError, "floating-point array, got dtype complex128"),
     ],
-    ids=["0-D", "3-D", "complex"],
+    ids=["0-D", "4-D", "complex"],
 )
-def test_refuses_what_is_not_a_2d_numeric_picture(function, image, error, message):
+def test_refuses_what_is_not_a_2d_numeric_picture_or_volume(function, image, error, message):
     with pytest.raises(error, match=message):
         function(image)
 

@@ -8,7 +8,7 @@ from conftest import random_masks, write_bmp, write_png
 from distributed import Client, LocalCluster
 
 import skeletonizer
-from skeletonizer.dask import skeletonize_files, thin_stack
+from skeletonizer.dask import skeletonize_files, thin_stack, thin_volumes
 
 
 @pytest.fixture(scope="module")
@@ -87,3 +87,27 @@ def test_stack_is_thinned_picture_by_picture_on_the_cluster(client):
 def test_stack_refuses_what_is_not_whole_pictures(array, message):
     with pytest.raises(ValueError, match=message):
         thin_stack(array)
+
+
+def test_volumes_are_thinned_volume_by_volume_on_the_cluster(client):
+    rng = np.random.default_rng(13)
+    volumes = np.stack([(rng.random((8, 12, 70)) < 0.6) for _ in range(5)])
+    stack = da.from_array(volumes, chunks=(2, -1, -1, -1))
+    for threads in (1, None):
+        result = client.compute(thin_volumes(stack, threads=threads)).result()
+        assert result.dtype == bool
+        np.testing.assert_array_equal(result, [skeletonizer.thin(v) for v in volumes])
+
+
+@pytest.mark.parametrize(
+    "array, message",
+    [
+        (da.ones((2, 8, 8), chunks=4), r"4-D array\), got shape \(2, 8, 8\)"),
+        (da.ones((2, 8, 8, 8), chunks=(1, 4, 8, 8)), r"splits them between chunks .*rechunk"),
+        (da.ones((2, 8, 8, 8), chunks=(1, 8, 8, 4)), r"splits them between chunks .*rechunk"),
+    ],
+    ids=["3-D", "planes split", "columns split"],
+)
+def test_volumes_refuse_what_is_not_whole_volumes(array, message):
+    with pytest.raises(ValueError, match=message):
+        thin_volumes(array)

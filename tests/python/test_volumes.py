@@ -142,7 +142,7 @@ def test_empty_volumes(shape):
         (lambda: skeletonizer.thin(np.zeros((2, 3, 4, 5))),
          r"2-D picture \(rows, columns\) or a 3-D volume .* shape \(2, 3, 4, 5\)"),
         (lambda: skeletonizer.thin(np.ones((3, 3, 3)), keep_pieces=True), "2-D pictures only"),
-        (lambda: skeletonizer.analyze(np.zeros((2, 3, 4))), r"shape \(2, 3, 4\) \(analyze each"),
+        (lambda: skeletonizer.analyze(np.zeros((2, 3, 4, 5))), r"or a 3-D volume .* \(2, 3, 4, 5\)"),
         (lambda: skeletonizer.thin(np.ones((3, 3, 3)), threads=0), "threads must be 1 to 1024"),
     ],
     ids=["4-D", "keep_pieces", "analyze", "no threads"],
@@ -175,3 +175,135 @@ def test_the_command_lines_volume_is_scikit_images_skeleton(tmp_path, skeletoniz
         assert colours <= {(0, 0, 0), (255, 0, 0)}
         pages = pages[..., 0]
     np.testing.assert_array_equal(pages != 0, reference(volume))
+
+
+def line(volume, start, step, count):
+    """Sets `count` steps of `step` from `start`, both ends included."""
+    for i in range(count + 1):
+        volume[tuple(np.add(start, np.multiply(step, i)))] = True
+
+
+def wire_frame():
+    """The twelve edges of a cube 9 voxels wide: 8 corners and 12 edges, 5 independent loops."""
+    volume = np.zeros((11, 11, 11), bool)
+    for a in (1, 9):
+        for b in (1, 9):
+            volume[a, b, 1:10] = volume[a, 1:10, b] = volume[1:10, a, b] = True
+    return volume
+
+
+def test_a_cubes_wire_frame_and_a_rod_are_measured_in_the_spacings_units():
+    # Thinning cuts the frame's corners; each corner's three voxels are one junction.
+    figures, branches = skeletonizer.analyze(skeletonizer.thin(wire_frame()))
+    assert figures == {"components": 1, "endpoints": 0, "junctions": 8, "branches": 12,
+                       "loops": 5, "isolated_loops": 0, "length": 12 * 6.0}
+    assert set(branches.from_kind) == {"junction"} and len(branches) == 12
+    rod = np.zeros((20, 3, 3), bool)
+    rod[1:19, 1, 1] = True  # along the planes
+    figures, branches = skeletonizer.analyze(rod, spacing=(2.5, 0.5, 0.5))
+    assert figures["length"] == pytest.approx(17 * 2.5)
+    assert branches.dtype.names == ("component", "branch", "from_kind", "from_x", "from_y",
+                                    "from_z", "to_kind", "to_x", "to_y", "to_z", "length")
+    assert (branches.from_z[0], branches.to_z[0]) == (1, 18)
+    diagonal = np.zeros((6, 6, 6), bool)
+    line(diagonal, (0, 0, 0), (1, 1, 1), 5)
+    figures, _ = skeletonizer.analyze(diagonal, spacing=[3, 0.5, 2])
+    assert figures["length"] == pytest.approx(5 * np.sqrt(9 + 0.25 + 4))
+
+
+def degrees(skeleton):
+    """Each voxel's count of its 26 neighbours."""
+    padded = np.pad(skeleton, 1).astype(np.int8)
+    total = sum(np.roll(padded, (dz, dy, dx), (0, 1, 2))
+                for dz in (-1, 0, 1) for dy in (-1, 0, 1) for dx in (-1, 0, 1))
+    return (total - padded)[1:-1, 1:-1, 1:-1]
+
+
+@pytest.mark.parametrize(
+    "volume",
+    [blobs((40, 50, 70), 6), tube_network((48, 60, 66), 7), random_volume(12)],
+    ids=["blobs", "tube network", "noise"],
+)
+def test_thinned_volumes_figures_agree_with_counts_of_their_voxels(volume):
+    from scipy import ndimage
+
+    skeleton = skeletonizer.thin(volume)
+    figures, branches = skeletonizer.analyze(skeleton)
+    pieces = ndimage.label(skeleton, np.ones((3, 3, 3)))[1]
+    assert figures["components"] == pieces
+    assert figures["endpoints"] == np.count_nonzero(skeleton & (degrees(skeleton) == 1))
+    assert figures["length"] == pytest.approx(branches.length.sum())
+    # Pruning only removes, and never a piece.
+    pruned = skeletonizer.prune(skeleton, 4, spacing=(1, 1, 1))
+    assert not (pruned & ~skeleton).any()
+    after, _ = skeletonizer.analyze(pruned)
+    assert after["components"] == figures["components"]
+    assert after["endpoints"] <= figures["endpoints"]
+
+
+@pytest.mark.parametrize("dtype", [np.uint8, np.float32, ">f8"])
+@pytest.mark.parametrize("layout", LAYOUTS.values(), ids=LAYOUTS.keys())
+def test_every_dtype_and_layout_is_measured_like_its_bool_skeleton(dtype, layout):
+    skeleton = skeletonizer.thin(tube_network((20, 30, 70), 8))
+    values = layout(np.where(skeleton, 3, 0).astype(dtype))
+    figures, branches = skeletonizer.analyze(values, spacing=(2, 1, 1))
+    expected_figures, expected_branches = skeletonizer.analyze(skeleton, spacing=(2, 1, 1))
+    assert figures == expected_figures
+    np.testing.assert_array_equal(branches, expected_branches)
+    np.testing.assert_array_equal(skeletonizer.prune(values, 5), skeletonizer.prune(skeleton, 5))
+
+
+def test_a_spur_is_pruned_by_its_length_in_the_spacings_unit():
+    spurred = np.zeros((14, 3, 70), bool)
+    spurred[1, 1, 1:69] = True
+    spurred[1:12, 1, 30] = True
+    # Thinning cuts the corner: the rod runs through the spur's first voxel off it.
+    skeleton = skeletonizer.thin(spurred)
+    assert not skeleton[1, 1, 30] and skeleton[2:12, 1, 30].all()
+    rod = skeleton.copy()
+    rod[3:12, 1, 30] = False  # the spur is nine steps long
+    np.testing.assert_array_equal(skeletonizer.prune(skeleton, 12), rod)
+    np.testing.assert_array_equal(skeletonizer.prune(skeleton, 12, spacing=(2, 1, 1)), skeleton)
+    figures, _ = skeletonizer.analyze(skeletonizer.prune(skeleton, 12))
+    assert (figures["endpoints"], figures["junctions"], figures["branches"]) == (2, 0, 1)
+
+
+def test_a_volume_that_is_not_a_skeleton_is_thinned_first_with_a_warning():
+    volume = blobs((20, 30, 40), 9)
+    skeleton = skeletonizer.thin(volume)
+    removed = int(volume.sum() - skeleton.sum())
+    with pytest.warns(UserWarning, match=f"^analyze\\(\\) was given .* removing {removed} voxels"):
+        figures, _ = skeletonizer.analyze(volume)
+    assert figures == skeletonizer.analyze(skeleton)[0]
+    with pytest.warns(UserWarning, match="^prune\\(\\) was given"):
+        np.testing.assert_array_equal(skeletonizer.prune(volume, 3), skeletonizer.prune(skeleton, 3))
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: skeletonizer.analyze(np.zeros((4, 4)), spacing=(1, 1, 1)), "spacing= for volumes"),
+        (lambda: skeletonizer.prune(np.zeros((4, 4)), 2, spacing=(1, 1)), "spacing= for volumes"),
+        (lambda: skeletonizer.analyze(np.zeros((3, 3, 3)), spacing=(1, 1)), "three positive"),
+        (lambda: skeletonizer.analyze(np.zeros((3, 3, 3)), spacing=(1, 0, 1)), "three positive"),
+        (lambda: skeletonizer.prune(np.zeros((3, 3, 3)), 1, spacing=(1, -2, 1)), "three positive"),
+        (lambda: skeletonizer.analyze(np.zeros((3, 3, 3)), spacing="abc"), "three positive"),
+        (lambda: skeletonizer.analyze(np.zeros((3, 3, 3)), spacing=(1, 1, np.nan)),
+         "three positive"),
+    ],
+    ids=["2-D analyze", "2-D prune", "two numbers", "zero", "negative", "text", "nan"],
+)
+def test_spacing_refusals(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
+@pytest.mark.parametrize("name", ["analyze", "prune"])
+def test_threads_analyse_two_volumes_at_once(name):
+    function = getattr(skeletonizer, name)
+    arguments = () if name == "analyze" else (10,)
+    # Noise thins to a dense tangle, long enough to measure for calls to overlap.
+    noise = np.random.default_rng(3).random((2, 100, 100, 100)) < 0.5
+    volumes = [skeletonizer.thin(volume) for volume in noise]
+    assert overlaps_in_two_threads(function, volumes, f"{name}_volume", *arguments), (
+        f"{name} never ran in two threads at once: the GIL is held while measuring volumes")

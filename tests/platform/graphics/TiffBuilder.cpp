@@ -36,6 +36,12 @@ bool SetTags(TIFF* tiff, const TiffPage& page) {
         set = set && TIFFSetField(tiff, TIFFTAG_ICCPROFILE,
                                   static_cast<std::uint32_t>(page.iccProfile.size()),
                                   page.iccProfile.constData());
+    if (page.xResolution > 0)
+        set = set && TIFFSetField(tiff, TIFFTAG_XRESOLUTION, page.xResolution) &&
+              TIFFSetField(tiff, TIFFTAG_YRESOLUTION, page.yResolution) &&
+              TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, page.resolutionUnit);
+    if (!page.description.isEmpty())
+        set = set && TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, page.description.constData());
     if (page.tileSide > 0)
         return set && TIFFSetField(tiff, TIFFTAG_TILEWIDTH, page.tileSide) &&
                TIFFSetField(tiff, TIFFTAG_TILELENGTH, page.tileSide);

@@ -25,6 +25,12 @@ struct TiffPage {
     // Red, green then blue, 1 << bitsPerSample entries each, for palettes.
     std::vector<std::uint16_t> colormap;
     QByteArray iccProfile;
+    // Resolution tags, written where above 0 (ResolutionUnit with them), and ImageDescription,
+    // where not empty.
+    float xResolution = 0;
+    float yResolution = 0;
+    int resolutionUnit = 2; // RESUNIT_INCH
+    QByteArray description;
     // Rows of ceil(width * samplesPerPixel * bitsPerSample / 8) bytes, 16-bit
     // samples in the machine's order.
     QByteArray samples;
