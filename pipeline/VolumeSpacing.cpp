@@ -45,12 +45,10 @@ skel::VoxelSpacing StatedSpacing(const PictureRows::Scale& scale) {
             else if (key == "spacing")
                 slices = value.toDouble();
         }
-    const double unit = imageJUnit > 0    ? imageJUnit
-                        : scale.unit == 2 ? 25400
-                        : scale.unit == 3 ? 1e4
-                                          : 1;
+    const bool inches = imageJUnit == 0 && scale.unit == 2;
+    const double unit = imageJUnit > 0 ? imageJUnit : scale.unit == 3 ? 1e4 : 1;
     skel::VoxelSpacing spacing;
-    if (Positive(scale.x)) {
+    if (Positive(scale.x) && !inches) {
         spacing.x = unit / scale.x;
         spacing.y = Positive(scale.y) ? unit / scale.y : spacing.x;
         spacing.z = spacing.x;

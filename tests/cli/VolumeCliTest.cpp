@@ -264,6 +264,8 @@ TEST_F(VolumeCli, FiguresBranchesAndPruningAreInTheSpacingGivenOrStated) {
         // Pixels a centimetre: micrometres, the slices as far apart as the columns.
         {"centimetres", {}, 10000, 5000, 3, {}, {1, 2, 1}},
         {"no unit, no ImageJ", {}, 4, 4, 1, {}, {0.25, 0.25, 0.25}},
+        // A picture program's default: no voxel size, not one of 353 micrometres.
+        {"72 dots an inch", {}, 72, 72, 2, {}, {1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
