@@ -7,9 +7,12 @@ execute_process(COMMAND ${NM} --defined-only --demangle ${objects}
 string(REPLACE "\n" ";" lines "${symbols}")
 set(exported "")
 foreach(line IN LISTS lines)
-    # Global, unique and weak symbols; the sanitizers' own start with two underscores.
-    if(line MATCHES "^[0-9a-f]+ [A-Zuvw] (.*)$" AND NOT CMAKE_MATCH_1 MATCHES "^(skel::k[A-Za-z0-9]+Kernels|__)")
-        string(APPEND exported "\n  ${CMAKE_MATCH_1}")
+    # Global, unique and weak symbols; those of the sanitizers and of unwinding are not ours.
+    if(line MATCHES "^[0-9a-f]+ [A-Zuvw] (.*)$")
+        set(name "${CMAKE_MATCH_1}")
+        if(NOT name MATCHES "^(skel::k[A-Za-z0-9]+Kernels|__|DW\\.ref\\.__gxx_personality)")
+            string(APPEND exported "\n  ${name}")
+        endif()
     endif()
 endforeach()
 if(exported)
