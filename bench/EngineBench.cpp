@@ -4,11 +4,15 @@
 #include "SkeletonAnalysis.h"
 #include "Skeletonize.h"
 #include "ThinUntilStable.h"
+#include "VectorTarget.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace skel::bench {
 namespace {
@@ -26,6 +30,9 @@ enum class Picture {
     Square,    // 4096 x 4096, one filled square 4000 wide
     Disc1024,  // (a) scaled down to 1024 x 1024 with a disc 1000 across
     Blobs1024, // the blobs of 1024 x 1024
+    Text,      // 2048 x 1024, lines of letter-like glyphs
+    NearWhite, // 4096 x 4096, shades one step off white and a few white specks
+    Empty,     // 4096 x 4096, all black
 };
 
 const MemoryImage& Generated(Picture picture) {
@@ -50,6 +57,12 @@ const MemoryImage& Generated(Picture picture) {
         return cache.emplace(picture, BlobsPicture(1024)).first->second;
     case Picture::BigNoise:
         return cache.emplace(picture, NoisePicture(4096, 0.5)).first->second;
+    case Picture::Text:
+        return cache.emplace(picture, TextPicture(2048, 1024)).first->second;
+    case Picture::NearWhite:
+        return cache.emplace(picture, NearWhitePicture(4096)).first->second;
+    case Picture::Empty:
+        return cache.emplace(picture, MemoryImage(4096, 4096)).first->second;
     case Picture::SmallDisc:
         break;
     }
@@ -181,6 +194,41 @@ void ReferenceThinning(benchmark::State& state, Picture picture) {
         state.counters["est_a_ms"] = perRun * 8 * 8 * 8 * 1e3;
 }
 
+// Whole Skeletonize or thinning alone, one thread, on the kernels of one vector target, so that
+// one run sets every target this processor runs beside the baseline.
+void OnTarget(benchmark::State& state, VectorTarget target, Picture picture, bool whole) {
+    const VectorTarget before = ActiveVectorTarget();
+    UseVectorTarget(target);
+    const MemoryImage& source = Generated(picture);
+    MemoryImage drawn(source.width(), source.height());
+    const BinaryGrid built = BuildGrid(source, 1);
+    for (auto _ : state) {
+        if (whole) {
+            Skeletonize(source, drawn, 1);
+            continue;
+        }
+        state.PauseTiming();
+        BinaryGrid grid = built;
+        state.ResumeTiming();
+        ThinUntilStable(grid, 1);
+    }
+    ReportRate(state, source);
+    UseVectorTarget(before);
+}
+
+// What the machine copies per second, 64 MB at a time: the floor of reading a 4096 x 4096
+// picture and drawing one.
+void MemoryBandwidth(benchmark::State& state) {
+    const std::vector<char> from(std::size_t{64} << 20, 1);
+    std::vector<char> to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.counters["GB/s"] = benchmark::Counter(static_cast<double>(from.size()) / 1e9,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Rates count wall time. CPU time adds up every thread, so on a busy machine it is the fairer
 // measure of the work done.
 void InMilliseconds(benchmark::internal::Benchmark* benchmark) {
@@ -207,6 +255,8 @@ BENCHMARK_CAPTURE(ThinningAlone, c_big_noise, Picture::BigNoise)->Apply(OnOneAnd
 BENCHMARK_CAPTURE(ThinningAlone, a_small_disc, Picture::SmallDisc)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(ThinningAlone, blobs, Picture::Blobs)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(ThinningAlone, square, Picture::Square)->Apply(OnOneAndTwoThreads);
+BENCHMARK_CAPTURE(ThinningAlone, disc_1024, Picture::Disc1024)->Apply(OnOneAndTwoThreads);
+BENCHMARK(MemoryBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Analysis, a_disc, Picture::Disc, 0)->Apply(InMilliseconds);
 BENCHMARK_CAPTURE(Analysis, b_strokes, Picture::Strokes, 0)->Apply(InMilliseconds);
 BENCHMARK_CAPTURE(Analysis, b_strokes_prune_10, Picture::Strokes, 10)->Apply(InMilliseconds);
@@ -223,7 +273,37 @@ BENCHMARK_CAPTURE(ReferenceThinning, a_small_disc, Picture::SmallDisc)
     ->Apply(InMilliseconds)
     ->Iterations(1);
 
+// Targets/{whole,thinning}/PICTURE/TARGET for every target this processor runs.
+void RegisterTargetComparisons() {
+    static constexpr std::pair<const char*, Picture> kPictures[] = {
+        {"text", Picture::Text},
+        {"noise", Picture::Noise},
+        {"near_white", Picture::NearWhite},
+        {"blobs", Picture::Blobs},
+        {"disc", Picture::Disc},
+        {"square", Picture::Square},
+        {"strokes", Picture::Strokes},
+        {"empty", Picture::Empty}};
+    for (const bool whole : {true, false})
+        for (const auto& [name, picture] : kPictures)
+            for (const VectorTarget target : AvailableVectorTargets()) {
+                const std::string title = std::string("Targets/") +
+                                          (whole ? "whole/" : "thinning/") + name + "/" +
+                                          std::string(NameOf(target));
+                benchmark::RegisterBenchmark(title.c_str(), OnTarget, target, picture, whole)
+                    ->Apply(InMilliseconds);
+            }
+}
+
 } // namespace
 } // namespace skel::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    skel::bench::RegisterTargetComparisons();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -128,4 +128,40 @@ testing::MemoryImage NoisePicture(int size, double whiteShare) {
     return image;
 }
 
+testing::MemoryImage TextPicture(int width, int height) {
+    constexpr int kCellWidth = 14, kCellHeight = 24;
+    testing::MemoryImage image(width, height, kBlack);
+    std::mt19937 random(7);
+    const auto pick = [&](int count) { return static_cast<int>(random() % count); };
+    for (int top = 4; top + kCellHeight <= height; top += kCellHeight + 6)
+        for (int left = 4; left + kCellWidth <= width; left += kCellWidth) {
+            if (pick(7) == 0)
+                continue; // a space between words
+            // Two to four strokes between the points of a 3 x 5 lattice inside the cell.
+            const auto point = [&](int& x, int& y) {
+                x = left + 2 + 4 * pick(3);
+                y = top + 2 + 4 * pick(5);
+            };
+            const double radius = pick(2) == 0 ? 1.0 : 1.5;
+            for (int strokes = 2 + pick(3); strokes > 0; --strokes) {
+                int ax, ay, bx, by;
+                point(ax, ay);
+                point(bx, by);
+                Stamp(image, ax, ay, bx, by, radius);
+            }
+        }
+    return image;
+}
+
+testing::MemoryImage NearWhitePicture(int size) {
+    static constexpr Rgb kShades[] = {0xFEFFFF, 0xFFFEFF, 0xFFFFFE, 0xFEFEFE};
+    testing::MemoryImage image(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const std::uint32_t h = Hash(x, y);
+            image.set(x, y, h % 100 == 0 ? kWhite : kShades[h % 4]);
+        }
+    return image;
+}
+
 } // namespace skel::bench

@@ -40,4 +40,12 @@ testing::MemoryImage BlobsPicture(int size);
 // Every pixel white with the given probability.
 testing::MemoryImage NoisePicture(int size, double whiteShare);
 
+// Lines of letter-like glyphs, strokes 2 to 3 pixels thick in cells 14 x 24, as a scanned page
+// of text whose ink is white.
+testing::MemoryImage TextPicture(int width, int height);
+
+// Every pixel a shade one step off white, as scanned paper, and one in a hundred exactly white:
+// read in full, hardly anything to thin.
+testing::MemoryImage NearWhitePicture(int size);
+
 } // namespace skel::bench

@@ -1,48 +1,12 @@
 #include "GridConversion.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
-#include <vector>
+#include "PassKernels.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstdint>
+#include <vector>
 
 namespace skel {
 namespace {
-
-using Word = BitGrid::Word;
-constexpr int kBits = BitGrid::kBitsPerWord;
-
-Word packWord(const Rgb* pixels, int count) {
-    Word bits = 0;
-    for (int i = 0; i < count; ++i)
-        bits |= Word{pixels[i] == kWhite} << i;
-    return bits;
-}
-
-// Sixteen compares and one mask extraction for every sixteen pixels.
-Word packFullWord(const Rgb* pixels) {
-#if defined(__SSE2__)
-    const __m128i white = _mm_set1_epi32(static_cast<int>(kWhite));
-    Word bits = 0;
-    for (int i = 0; i < kBits; i += 16) {
-        const auto load = [&](int at) {
-            const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at));
-            return _mm_cmpeq_epi32(colours, white);
-        };
-        const __m128i low = _mm_packs_epi32(load(i), load(i + 4));
-        const __m128i high = _mm_packs_epi32(load(i + 8), load(i + 12));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-        bits |= Word{mask} << i;
-    }
-    return bits;
-#else
-    return packWord(pixels, kBits);
-#endif
-}
 
 // A megapixel takes about a millisecond to read or draw; less per thread is not worth waking
 // another.
@@ -77,29 +41,19 @@ BinaryGrid BuildGrid(const PixelSource& source, ThreadTeam& team) {
     BinaryGrid grid(width, height);
     if (width == 0 || height == 0)
         return grid;
-    const int fullWords = width / kBits;
-    const int tail = width % kBits;
+    const PassKernels& kernels = ActiveKernels();
     ForEachBand(grid, source.readsRowsConcurrently(), team, [&](int firstRow, int endRow) {
         std::vector<Rgb> pixels(static_cast<std::size_t>(width));
         for (int y = firstRow; y < endRow; ++y) {
             source.readRow(y, pixels.data());
-            Word* row = grid.row(y);
-            for (int w = 0; w < fullWords; ++w)
-                row[w] = packFullWord(pixels.data() + w * kBits);
-            if (tail != 0)
-                row[fullWords] = packWord(pixels.data() + fullWords * kBits, tail);
+            kernels.packRow(pixels.data(), width, grid.row(y));
         }
     });
     return grid;
 }
 
 void RowPainter::draw(const BitGrid::Word* cells, int width, std::uint32_t* pixels) const {
-    int x = 0;
-    for (; x + 4 <= width; x += 4)
-        std::memcpy(pixels + x, quads_[(cells[x / kBits] >> (x % kBits)) & 15].data(),
-                    sizeof(quads_[0]));
-    for (; x < width; ++x)
-        pixels[x] = ((cells[x / kBits] >> (x % kBits)) & 1) != 0 ? ink_ : paper_;
+    ActiveKernels().drawRow(cells, width, ink_, paper_, pixels);
 }
 
 void DrawGrid(const BinaryGrid& grid, PixelTarget& target, int threads) {

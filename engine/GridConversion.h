@@ -4,7 +4,6 @@
 #include "PixelSurface.h"
 #include "ThreadTeam.h"
 
-#include <array>
 #include <cstdint>
 
 namespace skel {
@@ -14,18 +13,12 @@ namespace skel {
 // red on black draws it here, in its own layout.
 class RowPainter {
 public:
-    constexpr RowPainter(std::uint32_t ink, std::uint32_t paper) : ink_(ink), paper_(paper) {
-        for (unsigned pattern = 0; pattern < 16; ++pattern)
-            for (unsigned i = 0; i < 4; ++i)
-                quads_[pattern][i] = ((pattern >> i) & 1) != 0 ? ink : paper;
-    }
+    constexpr RowPainter(std::uint32_t ink, std::uint32_t paper) : ink_(ink), paper_(paper) {}
 
     // Sets the `width` pixels from the cells of one grid row.
     void draw(const BitGrid::Word* cells, int width, std::uint32_t* pixels) const;
 
 private:
-    // The colours of every 4-cell pattern, so that four pixels are drawn by one 16-byte copy.
-    std::array<std::array<std::uint32_t, 4>, 16> quads_{};
     std::uint32_t ink_;
     std::uint32_t paper_;
 };

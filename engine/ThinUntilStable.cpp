@@ -1,5 +1,6 @@
 #include "ThinUntilStable.h"
 
+#include "PassKernels.h"
 #include "PositionSample.h"
 #include "ShareBalance.h"
 #include "WordSelection.h"
@@ -28,6 +29,9 @@ constexpr std::size_t kQuantiles = 16;
 // How many selected words a share lets pend before settling them, so that the bookkeeping is
 // paid for many words at once; a few tens of kilobytes.
 constexpr std::size_t kPendingWords = 2048;
+// How many words of a later pass go to the kernels at once: enough to fill the widest vectors
+// many times over, few enough to stay in the first-level cache.
+constexpr std::size_t kBatchWords = 64;
 
 // The position at the given part of the way through a selection, from its quantiles.
 std::size_t Interpolate(const std::vector<std::size_t>& quantiles, double part) {
@@ -64,6 +68,9 @@ struct alignas(64) Share {
     // kPendingWords or four rows of them. The first `settled` of them have been settled.
     std::vector<Selected> selected;
     std::size_t settled = 0;
+    // Room for what the kernels select: a row's words, or a batch of a later pass's.
+    std::vector<Word> kernelSelected;
+    std::array<std::size_t, kBatchWords> batch{};
     // Selected words outside the inner words, removed once every share has finished.
     std::vector<Selected> deferred;
     std::vector<std::size_t> spills;
@@ -234,7 +241,6 @@ private:
         if (cells == 0)
             return;
         share.selected.push_back({i, cells});
-        share.count += CountCells(cells);
         ++share.words;
         share.firstWord = std::min(share.firstWord, i);
         share.lastWord = i;
@@ -244,37 +250,34 @@ private:
         const auto recordIn = [&](std::size_t i, Word cells) { record(share, i, cells); };
         for (auto y = static_cast<int>(share.visitBegin); y < static_cast<int>(share.visitEnd);
              ++y) {
-            SelectInRows(grid_, kind, y, y + 1, recordIn);
+            share.count += SelectInRow(grid_, kind, y, share.kernelSelected, recordIn);
             advanceIfFull(share, grid_.wordIndex(y + 1, 0));
         }
     }
 
     void selectWords(int kind, Share& share) {
-        // Words are evaluated in pairs; one may be left waiting for a partner.
+        const PassKernels& kernels = ActiveKernels();
         const Word* cells = grid_.words();
         const std::size_t stride = grid_.stride();
-        constexpr std::size_t kNone = SIZE_MAX;
-        std::size_t waiting = kNone;
-        // Whether to advance is checked once per block of the word sets rather than at every word.
-        std::size_t blockEnd = 0;
+        share.kernelSelected.resize(kBatchWords);
+        std::size_t batched = 0;
+        const auto evaluate = [&] {
+            share.count += kernels.selectAt(cells, share.batch.data(), batched, stride, kind,
+                                            share.kernelSelected.data());
+            for (std::size_t k = 0; k < batched; ++k)
+                record(share, share.batch[k], share.kernelSelected[k]);
+            advanceIfFull(share, share.batch[batched - 1] + 1);
+            batched = 0;
+        };
         older().drainUnion(newer(), {share.visitBegin, share.visitEnd}, [&](std::size_t i) {
             if (cells[i] == 0)
                 return;
-            if (waiting == kNone) {
-                waiting = i;
-                return;
-            }
-            const WordPair selected = SelectedCellsAt(cells, waiting, i, stride, kind);
-            record(share, waiting, selected[0]);
-            record(share, i, selected[1]);
-            waiting = kNone;
-            if (i >= blockEnd) {
-                advanceIfFull(share, i + 1);
-                blockEnd = (i / 64 + 1) * 64;
-            }
+            share.batch[batched++] = i;
+            if (batched == kBatchWords)
+                evaluate();
         });
-        if (waiting != kNone)
-            record(share, waiting, SelectedCellsAt(cells, waiting, stride, kind));
+        if (batched != 0)
+            evaluate();
     }
 
     // The first of the selected words from first to last at or after word i.

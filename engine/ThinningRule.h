@@ -24,10 +24,12 @@ inline int CountCells(BitGrid::Word word) {
 }
 
 // The cells of a word that a pass of the given kind (1 or 2) selects, all 64 at once, from the
-// 3 x 3 words around it. Word may be a vector of words, evaluating several at once.
+// 3 x 3 words around it. Word may be a vector of words, evaluating several at once. Always
+// inlined: called apart, wide vectors would pass through memory.
 template <class Word>
-inline Word SelectedCells(Word upLeft, Word up, Word upRight, Word left, Word self, Word right,
-                          Word downLeft, Word down, Word downRight, int kind) {
+[[gnu::always_inline]] inline Word SelectedCells(Word upLeft, Word up, Word upRight, Word left,
+                                                 Word self, Word right, Word downLeft, Word down,
+                                                 Word downRight, int kind) {
     const Word n0 = (self << 1) | (left >> 63);
     const Word n1 = (down << 1) | (downLeft >> 63);
     const Word n2 = down;
@@ -67,29 +69,6 @@ inline Word SelectedCells(Word upLeft, Word up, Word upRight, Word left, Word se
 
     const Word notBlocked = kind == 1 ? ~(n2 & n4 & (n0 | n6)) : ~(n0 & n6 & (n2 | n4));
     return self & threeToFive & oneRun & notBlocked;
-}
-
-// The same for the word at cells[i], in a grid whose rows are stride words apart.
-inline BitGrid::Word SelectedCellsAt(const BitGrid::Word* cells, std::size_t i, std::size_t stride,
-                                     int kind) {
-    const BitGrid::Word* up = cells + i - stride;
-    const BitGrid::Word* mid = cells + i;
-    const BitGrid::Word* down = cells + i + stride;
-    return SelectedCells(up[-1], up[0], up[1], mid[-1], mid[0], mid[1], down[-1], down[0], down[1],
-                         kind);
-}
-
-// Two words in the halves of one vector register, to evaluate both with the same instructions.
-using WordPair [[gnu::vector_size(16)]] = BitGrid::Word;
-
-// The cells selected in the words at cells[first] and cells[second].
-inline WordPair SelectedCellsAt(const BitGrid::Word* cells, std::size_t first, std::size_t second,
-                                std::size_t stride, int kind) {
-    const auto pair = [&](std::size_t offset) {
-        return WordPair{cells[first + offset], cells[second + offset]};
-    };
-    return SelectedCells(pair(-stride - 1), pair(-stride), pair(-stride + 1), pair(-1), pair(0),
-                         pair(1), pair(stride - 1), pair(stride), pair(stride + 1), kind);
 }
 
 } // namespace skel

@@ -7,10 +7,12 @@
 #include "ThinningPass.h"
 #include "ThinningRule.h"
 #include "ThreadTeam.h"
+#include "VectorTarget.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <tuple>
 
 namespace skel::testing {
@@ -168,7 +170,29 @@ template <class Check> void ForEachCase(Check&& check) {
     }
 }
 
-TEST(Differential, ThinUntilStableMatchesReference) {
+// Runs the kernels of one target while it lives, then those of the target before.
+class UsingTarget {
+public:
+    explicit UsingTarget(VectorTarget target) : before_(ActiveVectorTarget()) {
+        UseVectorTarget(target);
+    }
+    ~UsingTarget() { UseVectorTarget(before_); }
+    UsingTarget(const UsingTarget&) = delete;
+    UsingTarget& operator=(const UsingTarget&) = delete;
+
+private:
+    VectorTarget before_;
+};
+
+std::string TargetName(const ::testing::TestParamInfo<VectorTarget>& info) {
+    return std::string(NameOf(info.param));
+}
+
+// Every target this processor runs gives the plain rule's cells.
+class EveryTarget : public ::testing::TestWithParam<VectorTarget> {};
+
+TEST_P(EveryTarget, ThinUntilStableMatchesReference) {
+    const UsingTarget onTarget(GetParam());
     ForEachCase([](const Case& c) {
         BinaryGrid grid = FromReference(c.original);
         EXPECT_EQ(ThinUntilStable(grid), c.counts);
@@ -176,7 +200,8 @@ TEST(Differential, ThinUntilStableMatchesReference) {
     });
 }
 
-TEST(Differential, SinglePassesMatchReference) {
+TEST_P(EveryTarget, SinglePassesMatchReference) {
+    const UsingTarget onTarget(GetParam());
     ForEachCase([](const Case& c) {
         BinaryGrid grid = FromReference(c.original);
         MarkGrid marks(grid.width(), grid.height());
@@ -188,7 +213,8 @@ TEST(Differential, SinglePassesMatchReference) {
     });
 }
 
-TEST(Differential, SkeletonizeDrawsReferenceResult) {
+TEST_P(EveryTarget, SkeletonizeDrawsReferenceResult) {
+    const UsingTarget onTarget(GetParam());
     ForEachCase([](const Case& c) {
         const MemoryImage source = PictureOf(c.original);
         MemoryImage target(1, 1);
@@ -202,12 +228,18 @@ TEST(Differential, SkeletonizeDrawsReferenceResult) {
     });
 }
 
-// Any number of threads gives the same cells. These teams share even the smallest pass and
-// picture, so that every case puts the cuts between threads somewhere new.
-class EveryThreadCount : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryTarget, ::testing::ValuesIn(AvailableVectorTargets()),
+                         TargetName);
+
+// Any number of threads on any target gives the same cells. These teams share even the smallest
+// pass and picture, so that every case puts the cuts between threads somewhere new.
+class EveryThreadCount : public ::testing::TestWithParam<std::tuple<VectorTarget, int>> {
+protected:
+    UsingTarget onTarget{std::get<0>(GetParam())};
+    ThreadTeam team{std::get<1>(GetParam()), ThreadTeam::Sharing::Always};
+};
 
 TEST_P(EveryThreadCount, ThinUntilStableMatchesReference) {
-    ThreadTeam team(GetParam(), ThreadTeam::Sharing::Always);
     ForEachCase([&](const Case& c) {
         BinaryGrid grid = FromReference(c.original);
         EXPECT_EQ(ThinUntilStable(grid, team), c.counts);
@@ -216,7 +248,6 @@ TEST_P(EveryThreadCount, ThinUntilStableMatchesReference) {
 }
 
 TEST_P(EveryThreadCount, BuildAndDrawReadAndWriteEveryRowOnce) {
-    ThreadTeam team(GetParam(), ThreadTeam::Sharing::Always);
     ForEachCase([&](const Case& c) {
         const MemoryImage source = PictureOf(c.original);
         EXPECT_TRUE(BuildGrid(source, team) == FromReference(c.original));
@@ -233,7 +264,13 @@ TEST_P(EveryThreadCount, BuildAndDrawReadAndWriteEveryRowOnce) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, EveryThreadCount, ::testing::Values(1, 2, 3, 8));
+INSTANTIATE_TEST_SUITE_P(Threads, EveryThreadCount,
+                         ::testing::Combine(::testing::ValuesIn(AvailableVectorTargets()),
+                                            ::testing::Values(1, 2, 3, 8)),
+                         [](const auto& test) {
+                             return std::string(NameOf(std::get<0>(test.param))) + "_" +
+                                    std::to_string(std::get<1>(test.param));
+                         });
 
 TEST(Differential, NeighbourhoodCountsMatchReference) {
     ForEachCase([](const Case& c) {
@@ -274,24 +311,30 @@ BinaryGrid MakeLargeGrid(bool blobs) {
     return grid;
 }
 
-// Blobs or noise, and how many threads.
-class LargeGrids : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+// Blobs or noise, the target and how many threads; the baseline's single passes are the
+// reference.
+class LargeGrids : public ::testing::TestWithParam<std::tuple<bool, VectorTarget, int>> {};
 
-TEST_P(LargeGrids, ThinUntilStableMatchesSinglePasses) {
-    const auto [blobs, threads] = GetParam();
+TEST_P(LargeGrids, ThinUntilStableMatchesBaselineSinglePasses) {
+    const auto [blobs, target, threads] = GetParam();
     BinaryGrid expected = MakeLargeGrid(blobs);
     BinaryGrid grid = expected;
-    MarkGrid expectedMarks(grid.width(), grid.height());
     std::vector<std::int64_t> expectedCounts;
-    for (int kind = 1; expectedCounts.empty() || expectedCounts.back() != 0; kind = 3 - kind)
-        expectedCounts.push_back(ThinningPass(expected, expectedMarks, kind));
-
+    {
+        const UsingTarget baseline(VectorTarget::Baseline);
+        MarkGrid expectedMarks(grid.width(), grid.height());
+        for (int kind = 1; expectedCounts.empty() || expectedCounts.back() != 0; kind = 3 - kind)
+            expectedCounts.push_back(ThinningPass(expected, expectedMarks, kind));
+    }
+    const UsingTarget onTarget(target);
     EXPECT_EQ(ThinUntilStable(grid, threads), expectedCounts);
     EXPECT_TRUE(grid == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoiseAndBlobs, LargeGrids,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 2, 3, 8)));
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(AvailableVectorTargets()),
+                                            ::testing::Values(1, 2, 3, 8)));
 
 } // namespace
 } // namespace skel::testing

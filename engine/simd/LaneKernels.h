@@ -1,0 +1,122 @@
+#pragma once
+
+// The kernels' loops, shared by the files that build PassKernels for each vector target with
+// that target's compiler flags. Everything here has internal linkage, and those files call no
+// inline function of the engine's other headers outside it with a type of their own: code built
+// for a wide target must never be the copy that a narrower caller links to.
+
+#include "PassKernels.h"
+#include "ThinningRule.h"
+
+#include <cstring>
+
+namespace skel {
+namespace {
+
+using Word = BitGrid::Word;
+
+// One word or a vector of words; a type of this file alone, so that the rule's template is
+// instantiated afresh for every target.
+template <class V> struct Lanes {
+    V v;
+
+    friend Lanes operator&(Lanes a, Lanes b) { return {a.v & b.v}; }
+    friend Lanes operator|(Lanes a, Lanes b) { return {a.v | b.v}; }
+    friend Lanes operator^(Lanes a, Lanes b) { return {a.v ^ b.v}; }
+    friend Lanes operator~(Lanes a) { return {~a.v}; }
+    friend Lanes operator<<(Lanes a, int bits) { return {a.v << bits}; }
+    friend Lanes operator>>(Lanes a, int bits) { return {a.v >> bits}; }
+    Lanes& operator|=(Lanes other) { return *this = *this | other; }
+};
+
+using OneWord = Lanes<Word>;
+
+// The rule on the word at cells[i], one word at a time.
+Word SelectOne(const Word* cells, std::size_t i, std::size_t stride, int kind) {
+    const Word* up = cells + i - stride;
+    const Word* mid = cells + i;
+    const Word* down = cells + i + stride;
+    return SelectedCells(OneWord{up[-1]}, OneWord{up[0]}, OneWord{up[1]}, OneWord{mid[-1]},
+                         OneWord{mid[0]}, OneWord{mid[1]}, OneWord{down[-1]}, OneWord{down[0]},
+                         OneWord{down[1]}, kind)
+        .v;
+}
+
+// A target T provides: V, a vector of kLanes words; Load(words), kLanes consecutive words;
+// Gather(base, indices), base[indices[k]] in lane k; Store(v, words); None(v), whether every lane
+// is 0; Count(word), the cells of a word.
+
+template <class T>
+std::int64_t SelectRun(const Word* cells, std::size_t first, std::size_t count, std::size_t stride,
+                       int kind, Word* selected) {
+    using V = Lanes<typename T::V>;
+    std::int64_t total = 0;
+    std::size_t k = 0;
+    for (; k + T::kLanes <= count; k += T::kLanes) {
+        const Word* at = cells + first + k;
+        const auto load = [&](std::ptrdiff_t offset) { return V{T::Load(at + offset)}; };
+        const V self = load(0);
+        if (T::None(self.v)) {
+            std::memset(selected + k, 0, T::kLanes * sizeof(Word));
+            continue;
+        }
+        const auto s = static_cast<std::ptrdiff_t>(stride);
+        T::Store(SelectedCells(load(-s - 1), load(-s), load(-s + 1), load(-1), self, load(1),
+                               load(s - 1), load(s), load(s + 1), kind)
+                     .v,
+                 selected + k);
+        for (std::size_t j = k; j < k + T::kLanes; ++j)
+            total += T::Count(selected[j]);
+    }
+    for (; k < count; ++k) {
+        selected[k] = cells[first + k] == 0 ? 0 : SelectOne(cells, first + k, stride, kind);
+        total += T::Count(selected[k]);
+    }
+    return total;
+}
+
+template <class T>
+std::int64_t SelectAt(const Word* cells, const std::size_t* indices, std::size_t count,
+                      std::size_t stride, int kind, Word* selected) {
+    using V = Lanes<typename T::V>;
+    std::int64_t total = 0;
+    std::size_t k = 0;
+    for (; k + T::kLanes <= count; k += T::kLanes) {
+        const auto gather = [&](std::ptrdiff_t offset) {
+            return V{T::Gather(cells + offset, indices + k)};
+        };
+        const auto s = static_cast<std::ptrdiff_t>(stride);
+        T::Store(SelectedCells(gather(-s - 1), gather(-s), gather(-s + 1), gather(-1), gather(0),
+                               gather(1), gather(s - 1), gather(s), gather(s + 1), kind)
+                     .v,
+                 selected + k);
+        for (std::size_t j = k; j < k + T::kLanes; ++j)
+            total += T::Count(selected[j]);
+    }
+    for (; k < count; ++k) {
+        selected[k] = SelectOne(cells, indices[k], stride, kind);
+        total += T::Count(selected[k]);
+    }
+    return total;
+}
+
+// The last `count` pixels of a row, fewer than a word's. Targets with masked loads and stores
+// need neither this nor DrawTail.
+[[maybe_unused]] Word PackTail(const Rgb* pixels, int count) {
+    Word bits = 0;
+    for (int i = 0; i < count; ++i)
+        bits |= Word{pixels[i] == kWhite} << i;
+    return bits;
+}
+
+// Pixels from `first` to `width`, one at a time.
+[[maybe_unused]] void DrawTail(const Word* cells, int first, int width, std::uint32_t ink,
+                               std::uint32_t paper, std::uint32_t* pixels) {
+    for (int x = first; x < width; ++x)
+        pixels[x] = ((cells[x / BitGrid::kBitsPerWord] >> (x % BitGrid::kBitsPerWord)) & 1) != 0
+                        ? ink
+                        : paper;
+}
+
+} // namespace
+} // namespace skel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "BitGrid.h"
+#include "PixelSurface.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace skel {
+
+// The loops that touch every word or pixel, built once for each vector target. Every target
+// gives the same result; they differ only in how many words they take at once.
+struct PassKernels {
+    using Word = BitGrid::Word;
+
+    // Writes the cells that a pass of the given kind (1 or 2) selects in the `count` words from
+    // cells[first] on, consecutive words of one row, to selected[0] onwards, in a grid whose rows
+    // are stride words apart. Returns how many cells it selected.
+    std::int64_t (*selectRun)(const Word* cells, std::size_t first, std::size_t count,
+                              std::size_t stride, int kind, Word* selected);
+    // The same for the words at the `count` indices, which may lie anywhere in the grid.
+    std::int64_t (*selectAt)(const Word* cells, const std::size_t* indices, std::size_t count,
+                             std::size_t stride, int kind, Word* selected);
+    // Packs `width` pixels into the words of a row, exactly white (0xFFFFFF) as 1.
+    void (*packRow)(const Rgb* pixels, int width, Word* row);
+    // Sets `width` pixels to ink where the row's cell is 1, to paper elsewhere.
+    void (*drawRow)(const Word* cells, int width, std::uint32_t ink, std::uint32_t paper,
+                    std::uint32_t* pixels);
+};
+
+// The kernels of ActiveVectorTarget().
+const PassKernels& ActiveKernels();
+
+} // namespace skel
