@@ -11,6 +11,8 @@ QString Detail(const PageProgress& progress) {
         progress.page > 1 ? QStringLiteral("page %1, ").arg(progress.page) : QString();
     if (progress.phase == PageProgress::Phase::Thinning)
         return page + QStringLiteral("thinning, pass %1").arg(progress.done);
+    if (progress.phase == PageProgress::Phase::Analysing)
+        return page + QStringLiteral("analysing");
     return page + QStringLiteral("%1 rows %2/%3")
                       .arg(QLatin1String(PhaseName(progress.phase)))
                       .arg(progress.done)
@@ -42,9 +44,11 @@ void ProgressReport::Working(const QString& input, std::chrono::steady_clock::ti
     if (now - started < 1s)
         return;
     const std::lock_guard lock(mutex_);
-    // A phase's last step stays on the line while the next one starts.
-    const bool last = progress.total > 0 && progress.done == progress.total;
-    if (!last && now - shown_ < 200ms)
+    // A phase's first step is shown at once, and its last stays while the next one starts.
+    const bool turn =
+        progress.phase != phase_ || (progress.total > 0 && progress.done == progress.total);
+    phase_ = progress.phase;
+    if (!turn && now - shown_ < 200ms)
         return;
     shown_ = now;
     current_ = input;

@@ -21,7 +21,8 @@ public:
     void Failed(const QString& input, const QString& message);
     void Warned(const QString& input, const QString& message);
     // Where `input`, started at `started`, stands: shown once it has taken a second, a few
-    // times a second and at the end of each phase. Costs nothing without a progress line.
+    // times a second and at the start and end of each phase. Costs nothing without a progress
+    // line.
     void Working(const QString& input, std::chrono::steady_clock::time_point started,
                  const PageProgress& progress);
     // Takes the progress line away so that what follows starts on a clean line.
@@ -39,5 +40,6 @@ private:
     QString current_;
     // Where the current picture stands, once it has taken a while.
     QString detail_;
+    PageProgress::Phase phase_ = PageProgress::Phase::Reading;
     std::chrono::steady_clock::time_point shown_;
 };

@@ -6,6 +6,8 @@ const char* PhaseName(PageProgress::Phase phase) {
         return "reading";
     case PageProgress::Phase::Thinning:
         return "thinning";
+    case PageProgress::Phase::Analysing:
+        return "analysing";
     case PageProgress::Phase::Writing:
         return "writing";
     }

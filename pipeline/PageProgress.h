@@ -6,13 +6,14 @@
 // Where the work on one page of a picture stands, for a progress line or callback. A page goes
 // through the phases in order; each page of a multi-page picture goes through them again.
 struct PageProgress {
-    enum class Phase { Reading, Thinning, Writing };
+    enum class Phase { Reading, Thinning, Analysing, Writing };
 
     int page = 1;
     Phase phase = Phase::Reading;
-    // Rows read (counting Otsu's first pass over them) or written, or passes thinned.
+    // Rows read (counting Otsu's first pass over them) or written, or passes thinned; 0 while
+    // analysing (--stats, --branches, --prune, --lines), told once as it starts.
     std::int64_t done = 0;
-    // Rows to read or write; 0 while thinning, whose passes are not known ahead.
+    // Rows to read or write; 0 while thinning, whose passes are not known ahead, and analysing.
     std::int64_t total = 0;
 };
 
@@ -20,5 +21,5 @@ struct PageProgress {
 // nobody watches.
 using ProgressSink = std::function<void(const PageProgress&)>;
 
-// How the phase is named to users: "reading", "thinning", "writing".
+// How the phase is named to users: "reading", "thinning", "analysing", "writing".
 const char* PhaseName(PageProgress::Phase phase);

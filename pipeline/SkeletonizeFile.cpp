@@ -199,6 +199,7 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
     else if (analyzing && (erased = skel::CountVanishedPieces(*before, grid)) > 0)
         result.warnings << ErasedPiecesWarning(page, erased);
     if (analyzing) {
+        Tell(progress, page, Phase::Analysing, 0, 0);
         skel::SkeletonAnalysis analysis = Analyze(grid, options.prune);
         if (options.measure) {
             result.analyses.push_back(

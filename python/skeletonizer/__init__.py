@@ -396,7 +396,8 @@ def skeletonize_file(
     progress : callable, optional
         Called as ``progress(phase, done, total)`` while a page is worked on, in the calling
         thread: ``"reading"`` and ``"writing"`` count rows of `total`, ``"thinning"`` counts
-        passes (`total` 0). Each phase's first and last step are told and, between them, a few
+        passes (`total` 0), and ``"analysing"`` (with `stats`, `branches` or `prune`) is told
+        once as it starts. Each phase's first and last step are told and, between them, a few
         a second; each page of a TIFF goes through the phases again, and the last call is the
         last page's ``("writing", total, total)``. An exception it raises ends the picture,
         writing nothing for its page.

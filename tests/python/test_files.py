@@ -123,7 +123,7 @@ def test_errors_become_python_exceptions_and_write_nothing(
 @pytest.mark.parametrize("picture, keywords", [
     ("shapes.png", {}),
     ("shapes.png", {"threshold": "otsu", "style": "overlay"}),
-    ("shapes.bmp", {"style": "mask", "format": "tiff"}),
+    ("shapes.bmp", {"style": "mask", "format": "tiff", "stats": True}),
     ("shapes.pgm", {}),  # read whole
 ])
 def test_progress_runs_through_the_phases_and_ends_complete(tmp_path, picture, keywords):
@@ -138,9 +138,10 @@ def test_progress_runs_through_the_phases_and_ends_complete(tmp_path, picture, k
     told = []
     skeletonizer.skeletonize_file(tmp_path / picture, tmp_path / "out", progress=lambda *step:
                                   told.append(step), **keywords)
-    order = ["reading", "thinning", "writing"]
+    order = ["reading", "thinning", "analysing", "writing"]
     phases = [order.index(phase) for phase, _, _ in told]
-    assert phases == sorted(phases) and set(phases) == {0, 1, 2}, told
+    analysing = {2} if keywords.get("stats") else set()
+    assert phases == sorted(phases) and set(phases) == {0, 1, 3} | analysing, told
     for phase in order:
         counts = [(done, total) for p, done, total in told if p == phase]
         assert [done for done, _ in counts] == sorted(done for done, _ in counts), phase
