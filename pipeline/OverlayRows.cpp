@@ -6,6 +6,7 @@
 #include "graphics/BmpWriter.h"
 #include "graphics/PngWriter.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
