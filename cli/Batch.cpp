@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <iterator>
 #include <thread>
@@ -42,8 +43,13 @@ private:
         if (!job.error.isEmpty())
             return Fail(job, job.error);
         report_.Started(job.input);
+        const auto started = std::chrono::steady_clock::now();
+        const ProgressSink progress = [&](const PageProgress& where) {
+            report_.Working(job.input, started, where);
+        };
         try {
-            SkeletonizeResult result = SkeletonizeFile(job.input, job.output, options_, &claims_);
+            SkeletonizeResult result =
+                SkeletonizeFile(job.input, job.output, options_, &claims_, progress);
             for (const QString& warning : result.warnings)
                 report_.Warned(job.input, warning);
             pixels_ += result.pixels;

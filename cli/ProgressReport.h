@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PageProgress.h"
+
 #include <QString>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -17,6 +20,11 @@ public:
     void Succeeded();
     void Failed(const QString& input, const QString& message);
     void Warned(const QString& input, const QString& message);
+    // Where `input`, started at `started`, stands: shown once it has taken a second, a few
+    // times a second and at the start and end of each phase. Costs nothing without a progress
+    // line.
+    void Working(const QString& input, std::chrono::steady_clock::time_point started,
+                 const PageProgress& progress);
     // Takes the progress line away so that what follows starts on a clean line.
     void Finish();
 
@@ -30,4 +38,8 @@ private:
     const int columns_;
     int done_ = 0;
     QString current_;
+    // Where the current picture stands, once it has taken a while.
+    QString detail_;
+    PageProgress::Phase phase_ = PageProgress::Phase::Reading;
+    std::chrono::steady_clock::time_point shown_;
 };

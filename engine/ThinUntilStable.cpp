@@ -426,16 +426,19 @@ int ThreadsWorthUsing(int width, int height, int threads) {
     return std::int64_t{width} * height < kPixelsWorthThreads ? 1 : threads;
 }
 
-std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid, int threads) {
+std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid, int threads, const PassReport& onPass) {
     ThreadTeam team(ThreadsWorthUsing(grid.width(), grid.height(), threads));
-    return ThinUntilStable(grid, team);
+    return ThinUntilStable(grid, team, onPass);
 }
 
-std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid, ThreadTeam& team) {
+std::vector<std::int64_t> ThinUntilStable(BinaryGrid& grid, ThreadTeam& team,
+                                          const PassReport& onPass) {
     IncrementalThinning thinning(grid, team);
     std::vector<std::int64_t> counts;
     for (int kind = 1;; kind = 3 - kind) {
         counts.push_back(thinning.pass(kind));
+        if (onPass)
+            onPass(static_cast<int>(counts.size()), counts.back());
         if (counts.back() == 0)
             return counts;
     }

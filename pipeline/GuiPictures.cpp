@@ -54,21 +54,33 @@ std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device) {
     return OpenTiffPages(device);
 }
 
-ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
-                              int dotsPerMetre) {
+ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style, int dotsPerMetre,
+                              const RowsWritten& written) {
     const int width = skeleton.width();
     const int height = skeleton.height();
     if (style == ResultStyle::Red)
-        return [width, height, dotsPerMetre, &skeleton](QIODevice& device) {
+        return [width, height, dotsPerMetre, &skeleton, written](QIODevice& device) {
             return WriteTiffRows(width, height, RowPixels::Rgb32, dotsPerMetre, device,
-                                 [&skeleton](int y, uchar* row) {
-                                     DrawRedRow(skeleton, y, reinterpret_cast<QRgb*>(row));
-                                 });
+                                 CountedRows<uchar>(
+                                     [&skeleton](int y, uchar* row) {
+                                         DrawRedRow(skeleton, y, reinterpret_cast<QRgb*>(row));
+                                     },
+                                     written));
         };
-    return [width, height, dotsPerMetre, &skeleton](QIODevice& device) {
-        return WriteTiffRows(
-            width, height, RowPixels::Mono, dotsPerMetre, device,
-            [&](int y, uchar* row) { DrawMaskRow(skeleton, y, row, (qsizetype(width) + 7) / 8); });
+    return [width, height, dotsPerMetre, &skeleton, written](QIODevice& device) {
+        return WriteTiffRows(width, height, RowPixels::Mono, dotsPerMetre, device,
+                             CountedRows<uchar>(
+                                 [&](int y, uchar* row) {
+                                     DrawMaskRow(skeleton, y, row, (qsizetype(width) + 7) / 8);
+                                 },
+                                 written));
+    };
+}
+
+ResultWriter TiffRowsWriter(int width, int height, RowPixels pixels, int dotsPerMetre,
+                            std::function<void(int y, uchar* row)> fillRow) {
+    return [=, fillRow = std::move(fillRow)](QIODevice& device) {
+        return WriteTiffRows(width, height, pixels, dotsPerMetre, device, fillRow);
     };
 }
 

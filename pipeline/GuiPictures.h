@@ -5,8 +5,10 @@
 #include "ShapeRows.h"
 #include "graphics/PictureLimits.h"
 #include "graphics/PictureRows.h"
+#include "graphics/RowPixels.h"
 
 #include <QCoreApplication>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,9 +43,15 @@ std::unique_ptr<WholePages> OpenWholePages(QIODevice& device, const ShapeSelecti
 // OpenTiffPages, for OpenPicturePages.
 std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device);
 
-// A writer of `skeleton` in `style`, red or mask, into TIFF a row at a time.
-ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
-                              int dotsPerMetre);
+// A writer of `skeleton` in `style`, red or mask, into TIFF a row at a time, telling `written`
+// of each row.
+ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style, int dotsPerMetre,
+                              const RowsWritten& written);
+
+// A writer of width x height pixels that `fillRow` gives a row at a time, top first, into
+// TIFF (WriteTiffRows).
+ResultWriter TiffRowsWriter(int width, int height, RowPixels pixels, int dotsPerMetre,
+                            std::function<void(int y, uchar* row)> fillRow);
 
 // A writer of `skeleton` in `style`, red or mask, into a multi-page TIFF, one page a slice from
 // the front, a row at a time.
@@ -59,6 +67,7 @@ struct GuiPicturesEntry {
     decltype(&OpenWholePages) openWholePages;
     decltype(&OpenTiffRows) openTiffRows;
     decltype(&TiffResultWriter) tiffResultWriter;
+    decltype(&TiffRowsWriter) tiffRowsWriter;
     decltype(&VolumeResultWriter) volumeResultWriter;
     decltype(&ApplicationForFonts) applicationForFonts;
 };

@@ -34,9 +34,14 @@ std::unique_ptr<PicturePages> OpenTiffRows(QIODevice& device) {
     return Entry().openTiffRows(device);
 }
 
-ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
-                              int dotsPerMetre) {
-    return Entry().tiffResultWriter(skeleton, style, dotsPerMetre);
+ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style, int dotsPerMetre,
+                              const RowsWritten& written) {
+    return Entry().tiffResultWriter(skeleton, style, dotsPerMetre, written);
+}
+
+ResultWriter TiffRowsWriter(int width, int height, RowPixels pixels, int dotsPerMetre,
+                            std::function<void(int y, uchar* row)> fillRow) {
+    return Entry().tiffRowsWriter(width, height, pixels, dotsPerMetre, std::move(fillRow));
 }
 
 ResultWriter VolumeResultWriter(const skel::BitVolume& skeleton, ResultStyle style) {

@@ -61,8 +61,8 @@ constexpr std::array<OptionRow, 21> Rows = {{
     {"max-pages", nullptr, "max_pages", "n",
      "Refuse a picture of more pages than this (default: %1)."},
     {"max-memory", nullptr, "max_memory", "MiB",
-     "Refuse a picture that must be read whole (not BMP, PNG, JPEG or TIFF rows; every overlay) "
-     "if its pixels take more MiB than this (default: %1)."},
+     "Refuse a picture that must be held whole (any but BMP, PNG, JPEG or TIFF rows, and a BMP "
+     "overlay of those going to a pipe) if its pixels take more MiB than this (default: %1)."},
     {"allow-truncated", nullptr, "allow_truncated", nullptr,
      "Skeletonize what can be read of a picture whose file ends before its data does, with a "
      "warning, instead of failing it."},

@@ -6,6 +6,7 @@
 #include "graphics/PictureRows.h"
 
 #include <QtGlobal>
+#include <functional>
 
 // The shapes of a picture and how many cells they cover.
 struct Shapes {
@@ -20,6 +21,8 @@ struct Shapes {
 // Reads the shapes of page `page` (from 0) row by row straight into a grid,
 // so that memory holds the grid and a row, not the picture; Otsu's threshold
 // takes a first pass over the rows. A page past `limits` is refused before
-// its first row. Throws Exception in PictureReader's words.
+// its first row. Each row read is told to `rowsRead` with how many there are to read.
+// Throws Exception in PictureReader's words.
 Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& selection,
-                     const PictureLimits& limits);
+                     const PictureLimits& limits,
+                     const std::function<void(qint64 done, qint64 total)>& rowsRead = {});

@@ -1,6 +1,7 @@
 #include "SkeletonizeFile.h"
 
 #include "GuiPictures.h"
+#include "OverlayRows.h"
 #include "PieceKeeping.h"
 #include "ResultClaims.h"
 #include "ResultFile.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -114,19 +116,29 @@ QString PictureName(const QString& input, int page) {
     return page == 1 ? input : QStringLiteral("%1 (page %2)").arg(input).arg(page);
 }
 
-// Red and mask results go straight from the grid a row at a time; overlays
-// are drawn whole over the page `pages` read last.
+// Draws an overlay's result from the skeleton: over the picture read again a row at a time,
+// or over the page a picture read whole gave last.
+using OverlayWriter =
+    std::function<ResultWriter(const skel::BinaryGrid& skeleton, const RowsWritten& written)>;
+
+// Red and mask results go straight from the grid a row at a time.
 ResultWriter PageResultWriter(const skel::BinaryGrid& grid, ResultStyle style,
-                              const PictureFormat& format, WholePages* pages, int dotsPerMetre) {
+                              const PictureFormat& format, const OverlayWriter& overlay,
+                              int dotsPerMetre, const RowsWritten& written) {
     if (style == ResultStyle::Overlay)
-        return pages->OverlayWriter(grid, format);
+        return overlay(grid, written);
     if (format.id == PictureFormat::Id::Tiff)
-        return TiffResultWriter(grid, style, ResultDotsPerMetre(dotsPerMetre));
-    return RowResultWriter(grid, style, format, ResultDotsPerMetre(dotsPerMetre));
+        return TiffResultWriter(grid, style, ResultDotsPerMetre(dotsPerMetre), written);
+    return RowResultWriter(grid, style, format, ResultDotsPerMetre(dotsPerMetre), written);
 }
 
-// Thins one page's shapes, measures them if asked and writes the result;
-// `pages` are those of a picture read whole.
+// Tells `progress`, when someone watches, where page `page` stands.
+void Tell(const ProgressSink& progress, int page, PageProgress::Phase phase, std::int64_t done,
+          std::int64_t total) {
+    if (progress)
+        progress({page, phase, done, total});
+}
+
 // Said once a picture: its pages are usually alike.
 void WarnIfGrey(const GreyCensus& census, const SkeletonizeOptions& options,
                 SkeletonizeResult& result, bool& warned) {
@@ -158,9 +170,11 @@ skel::SkeletonAnalysis Analyze(const skel::BinaryGrid& skeleton, double prune) {
     }
 }
 
+// Thins one page's shapes, measures them if asked and writes the result.
 void FinishPage(Shapes shapes, int page, const QString& input, const QString& output,
-                const SkeletonizeOptions& options, const PictureFormat& format, WholePages* pages,
-                ResultClaims& claims, SkeletonizeResult& result, bool& warnedGrey) {
+                const SkeletonizeOptions& options, const PictureFormat& format,
+                const OverlayWriter& overlay, ResultClaims& claims, SkeletonizeResult& result,
+                bool& warnedGrey, const ProgressSink& progress) {
     WarnIfGrey(shapes.census, options, result, warnedGrey);
     const QString pageOutput = PageOutput(output, page);
     if (const QString refusal = claims.Claim(pageOutput, input); !refusal.isEmpty())
@@ -174,13 +188,18 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
     // The pieces are looked for only where someone keeps or counts them.
     const std::optional<skel::BinaryGrid> before =
         options.keepPieces || analyzing ? std::optional(grid) : std::nullopt;
-    skel::ThinUntilStable(grid, PictureThreads(options));
+    using Phase = PageProgress::Phase;
+    skel::PassReport onPass;
+    if (progress)
+        onPass = [&](int pass, std::int64_t) { Tell(progress, page, Phase::Thinning, pass, 0); };
+    skel::ThinUntilStable(grid, PictureThreads(options), onPass);
     std::int64_t erased = 0;
     if (options.keepPieces)
         erased = skel::KeepVanishedPieces(*before, grid);
     else if (analyzing && (erased = skel::CountVanishedPieces(*before, grid)) > 0)
         result.warnings << ErasedPiecesWarning(page, erased);
     if (analyzing) {
+        Tell(progress, page, Phase::Analysing, 0, 0);
         skel::SkeletonAnalysis analysis = Analyze(grid, options.prune);
         if (options.measure) {
             result.analyses.push_back(
@@ -193,8 +212,14 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         if (options.prune > 0)
             grid = std::move(analysis.minimal);
     }
-    WriteResultFile(pageOutput,
-                    PageResultWriter(grid, options.style, format, pages, shapes.dotsPerMetre));
+    const int height = grid.height();
+    RowsWritten written;
+    if (progress)
+        written = [&](int rows) { Tell(progress, page, Phase::Writing, rows, height); };
+    WriteResultFile(pageOutput, PageResultWriter(grid, options.style, format, overlay,
+                                                 shapes.dotsPerMetre, written));
+    // Writers of whole pictures tell no rows.
+    Tell(progress, page, Phase::Writing, height, height);
     result.outputs << pageOutput;
 }
 
@@ -220,7 +245,8 @@ QString PageOutput(const QString& output, int page) {
 }
 
 SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
-                                  const SkeletonizeOptions& options, ResultClaims* claims) {
+                                  const SkeletonizeOptions& options, ResultClaims* claims,
+                                  const ProgressSink& progress) {
     const PictureFormat& format = ResultFormat(output, options.format);
     std::optional<ResultClaims> ownClaims;
     if (!claims)
@@ -245,27 +271,37 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
         return result;
     }
     bool warnedGrey = false;
-    // Only the overlay needs the picture itself; the others need its shapes.
-    if (options.style != ResultStyle::Overlay) {
-        try {
-            if (const std::unique_ptr<PicturePages> pages =
-                    OpenPicturePages(*device, OpenTiffRows)) {
-                options.limits.CheckPages(pages->Count());
-                for (int page = 1; page <= pages->Count(); ++page) {
-                    FinishPage(ReadShapeRows(*pages, page - 1, options.shapes, options.limits),
-                               page, input, output, options, format, nullptr, *claims, result,
-                               warnedGrey);
-                    if (OnlyFirstPage(output, page < pages->Count(), result))
-                        break;
-                }
-                return result;
+    // An overlay reads the rows again to draw under the skeleton.
+    try {
+        if (const std::unique_ptr<PicturePages> pages = OpenPicturePages(*device, OpenTiffRows)) {
+            options.limits.CheckPages(pages->Count());
+            for (int page = 1; page <= pages->Count(); ++page) {
+                const OverlayWriter overlay = [&](const skel::BinaryGrid& skeleton,
+                                                  const RowsWritten& written) {
+                    return OverlayRowsWriter(skeleton, *pages, page - 1, format, options.limits,
+                                             written);
+                };
+                std::function<void(qint64, qint64)> rowsRead;
+                if (progress)
+                    rowsRead = [&](qint64 done, qint64 total) {
+                        Tell(progress, page, PageProgress::Phase::Reading, done, total);
+                    };
+                FinishPage(
+                    ReadShapeRows(*pages, page - 1, options.shapes, options.limits, rowsRead), page,
+                    input, output, options, format, overlay, *claims, result, warnedGrey, progress);
+                if (OnlyFirstPage(output, page < pages->Count(), result))
+                    break;
             }
-        } catch (const std::bad_alloc&) {
-            throw Exception(QStringLiteral("Out of memory"), Exception::Kind::Memory);
+            return result;
         }
+    } catch (const std::bad_alloc&) {
+        throw Exception(QStringLiteral("Out of memory"), Exception::Kind::Memory);
     }
     const std::unique_ptr<WholePages> pages =
         OpenWholePages(*device, options.shapes, options.style, options.limits);
+    const OverlayWriter overlay = [&](const skel::BinaryGrid& skeleton, const RowsWritten&) {
+        return pages->OverlayWriter(skeleton, format);
+    };
     for (int page = 1;; ++page) {
         try {
             std::optional<Shapes> shapes = pages->NextPage();
@@ -274,8 +310,10 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                     throw Exception(QStringLiteral("Picture has no pixels"));
                 break;
             }
-            FinishPage(std::move(*shapes), page, input, output, options, format, pages.get(),
-                       *claims, result, warnedGrey);
+            const qint64 height = shapes->grid.height();
+            Tell(progress, page, PageProgress::Phase::Reading, height, height);
+            FinishPage(std::move(*shapes), page, input, output, options, format, overlay, *claims,
+                       result, warnedGrey, progress);
         } catch (const std::bad_alloc&) {
             throw Exception(QStringLiteral("Out of memory"), Exception::Kind::Memory);
         }

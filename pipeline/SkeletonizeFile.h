@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageProgress.h"
 #include "ResultClaims.h"
 #include "SkeletonizeOptions.h"
 
@@ -16,7 +17,9 @@ QString PageOutput(const QString& output, int page);
 // result is claimed in `claims` first (by default, kept off the input only)
 // and a page whose result is refused fails the picture. Throws Exception
 // with a one-line message; the pages before a failure stay written. Safe to
-// call from several threads.
+// call from several threads. Tells `progress` of every row read and written
+// and every thinning pass.
 SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                                   const SkeletonizeOptions& options = {},
-                                  ResultClaims* claims = nullptr);
+                                  ResultClaims* claims = nullptr,
+                                  const ProgressSink& progress = {});

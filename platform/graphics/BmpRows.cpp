@@ -15,15 +15,27 @@ public:
           header_(header), device_(device), converter_(header_),
           stored_(static_cast<std::size_t>(BmpStride(header.width, header.bitCount))) {
         SetDotsPerMetre(double(header.dotsPerMetre));
+        if (!header.topDown)
+            SetFromBottom();
     }
 
     int ReadRow(QRgb* pixels) override {
         const auto stride = static_cast<qint64>(stored_.size());
+        // Turned, each row is looked for at its place: the rows are stored uncompressed.
+        if (turned_ && !device_.seek(header_.pixelOffset + stride * (Height() - 1 - fileRow_)))
+            throw Exception(QStringLiteral("Stream read error"));
         if (device_.read(reinterpret_cast<char*>(stored_.data()), stride) != stride)
             throw Exception(QStringLiteral("Stream read error"));
         converter_.Row(stored_.data(), pixels, header_.width);
         const int fileRow = fileRow_++;
-        return header_.topDown ? fileRow : Height() - 1 - fileRow;
+        return header_.topDown || turned_ ? fileRow : Height() - 1 - fileRow;
+    }
+
+    bool ReadFromTop() override {
+        if (FromTop() || fileRow_ > 0 || device_.isSequential())
+            return FromTop();
+        turned_ = true;
+        return true;
     }
 
 private:
@@ -32,6 +44,8 @@ private:
     BmpPixelConverter converter_;
     std::vector<uchar> stored_;
     int fileRow_ = 0;
+    // Bottom-up rows read top first.
+    bool turned_ = false;
 };
 
 } // namespace

@@ -60,7 +60,10 @@ void CheckBmpSize(int width, int height, int bitCount) {
             QStringLiteral("Bitmap too large to save as BMP (%1x%2)").arg(width).arg(height));
 }
 
-bool WriteBmpRows(int width, int height, QIODevice& device,
+namespace {
+
+// 32-bit rows in the order `fromTop` says, each written at its place: bottom-up in the file.
+bool WriteRgbRows(int width, int height, bool fromTop, QIODevice& device,
                   const std::function<void(int, QRgb*)>& fillRow) {
     if (width == 0 || height == 0)
         return true;
@@ -71,16 +74,30 @@ bool WriteBmpRows(int width, int height, QIODevice& device,
         return false;
     std::vector<QRgb> pixels(static_cast<std::size_t>(width));
     std::vector<char> row(static_cast<std::size_t>(rowBytes));
-    for (int y = height - 1; y >= 0; --y) {
+    for (int i = 0; i < height; ++i) {
+        const int y = fromTop ? i : height - 1 - i;
         fillRow(y, pixels.data());
         char* out = row.data();
         // The file wants B, G, R and a zero byte: 0x00RRGGBB little-endian.
         for (const QRgb pixel : pixels)
             Put32(out, pixel & 0x00FFFFFFu);
-        if (device.write(row.data(), rowBytes) != rowBytes)
+        if ((fromTop && !device.seek(HeadersSize + rowBytes * (height - 1 - y))) ||
+            device.write(row.data(), rowBytes) != rowBytes)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteBmpRows(int width, int height, QIODevice& device,
+                  const std::function<void(int, QRgb*)>& fillRow) {
+    return WriteRgbRows(width, height, false, device, fillRow);
+}
+
+bool WriteBmpRowsFromTop(int width, int height, QIODevice& device,
+                         const std::function<void(int, QRgb*)>& fillRow) {
+    return WriteRgbRows(width, height, true, device, fillRow);
 }
 
 bool WriteMonoBmpRows(int width, int height, int dotsPerMetre, QIODevice& device,

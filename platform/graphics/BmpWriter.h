@@ -15,6 +15,9 @@ void CheckBmpSize(int width, int height, int bitCount);
 // device refused data.
 bool WriteBmpRows(int width, int height, QIODevice& device,
                   const std::function<void(int y, QRgb* row)>& fillRow);
+// The same file from rows given top first, each written at its place in a seekable `device`.
+bool WriteBmpRowsFromTop(int width, int height, QIODevice& device,
+                         const std::function<void(int y, QRgb* row)>& fillRow);
 
 // Writes width x height pixels of 1 bit, leftmost in the highest bit, 1 for
 // white, that `fillRow` gives a row at a time (its padding to 4 bytes

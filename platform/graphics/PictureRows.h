@@ -25,6 +25,11 @@ public:
     void SetDotsPerMetre(double dots) {
         dotsPerMetre_ = dots > 0 && dots < 1e7 ? static_cast<int>(dots + 0.5) : 0;
     }
+    // Whether rows come top first; most BMPs keep them bottom first.
+    bool FromTop() const { return fromTop_; }
+    // Before the first row is read: makes the rows come top first where the file lets them be
+    // read out of its order; false, changing nothing, where it does not.
+    virtual bool ReadFromTop() { return fromTop_; }
 
     // What a TIFF page states of its scale, for a volume's voxel size: XResolution and
     // YResolution in pixels a unit, TIFF's ResolutionUnit (1 none, 2 inch, 3 centimetre) and
@@ -42,12 +47,16 @@ public:
     // counted from the top. Throws Exception in PictureReader's words.
     virtual int ReadRow(QRgb* pixels) = 0;
 
+protected:
+    void SetFromBottom() { fromTop_ = false; }
+
 private:
     int width_;
     int height_;
     bool hasAlpha_;
     int dotsPerMetre_ = 0;
     Scale scale_;
+    bool fromTop_ = true;
 };
 
 // The pages of a picture, each read a row at a time: one for PNG and BMP,

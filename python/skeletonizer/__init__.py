@@ -12,7 +12,7 @@ from __future__ import annotations
 
 import os
 import warnings
-from typing import Any, Literal, NamedTuple, overload
+from typing import Any, Callable, Literal, NamedTuple, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -414,6 +414,7 @@ def skeletonize_file(
     max_pages: int = 1000,
     max_memory: int = 1024,
     allow_truncated: bool = False,
+    progress: Callable[[str, int, int], object] | None = None,
 ) -> FileResult:
     """Skeletonize one picture file, as the ``skeletonize`` command does.
 
@@ -457,12 +458,20 @@ def skeletonize_file(
     max_pages : int, optional
         A picture of more pages than this is refused.
     max_memory : int, optional
-        A picture that is decoded whole (formats other than BMP, PNG and TIFF rows, and every
-        overlay) is refused before it is decoded if its pixels would take more MiB than this.
+        A picture that is decoded whole (formats other than BMP, PNG, JPEG and TIFF rows) is
+        refused before it is decoded if its pixels would take more MiB than this.
     allow_truncated : bool, optional
         Skeletonize what can be read of a file that ends before its data does, with a warning;
         by default such a file raises `ValueError`, as a picture with parts missing would
         give a wrong skeleton.
+    progress : callable, optional
+        Called as ``progress(phase, done, total)`` while a page is worked on, in the calling
+        thread: ``"reading"`` and ``"writing"`` count rows of `total`, ``"thinning"`` counts
+        passes (`total` 0), and ``"analysing"`` (with `stats`, `branches` or `prune`) is told
+        once as it starts. Each phase's first and last step are told and, between them, a few
+        a second; each page of a TIFF goes through the phases again, and the last call is the
+        last page's ``("writing", total, total)``. An exception it raises ends the picture,
+        writing nothing for its page.
 
     Returns
     -------
@@ -511,7 +520,7 @@ def skeletonize_file(
     if os.path.isdir(destination) or destination.endswith(os.sep):
         stem = os.path.splitext(os.path.basename(os.fsdecode(src)))[0]
         destination = os.path.join(destination, f"{stem}.{(format or 'bmp').lower()}")
-    result = _skeletonize_file(src, destination, options)
+    result = _skeletonize_file(src, destination, options, progress)
     for warning in result.warnings:
         warnings.warn(f"{os.fsdecode(src)}: {warning}", UserWarning, stacklevel=2)
     return result
@@ -528,12 +537,15 @@ def _branch_table(rows: list[tuple]) -> np.recarray:
 
 
 def _skeletonize_file(
-    src: str | os.PathLike[str], dst: str | os.PathLike[str], options: dict[str, Any]
+    src: str | os.PathLike[str],
+    dst: str | os.PathLike[str],
+    options: dict[str, Any],
+    progress: Callable[[str, int, int], object] | None = None,
 ) -> FileResult:
     from . import _files  # Qt is loaded only for files
 
     pixels, written, notes, pages = _files.skeletonize_file(
-        os.fsencode(src), os.fsencode(dst), options
+        os.fsencode(src), os.fsencode(dst), options, progress
     )
     outputs = [os.fsdecode(path) for path in written]
     figures = [page for page, _ in pages] if options.get("stats") else []

@@ -9,7 +9,7 @@ from __future__ import annotations
 
 import os
 import time
-from collections.abc import Iterable
+from collections.abc import Callable, Iterable
 from dataclasses import dataclass, field
 from typing import Any
 
@@ -52,6 +52,7 @@ def skeletonize_files(
     out_dir: str | os.PathLike[str],
     *,
     client: Any = None,
+    progress: Callable[[int, int], object] | None = None,
     **options: Any,
 ) -> BatchSummary:
     """Skeletonize picture files on a cluster, one task per picture.
@@ -68,6 +69,9 @@ def skeletonize_files(
     client : distributed.Client, optional
         The cluster to run on. By default a local cluster is started for the call and closed
         after it.
+    progress : callable, optional
+        Called here as ``progress(finished, total)`` each time a picture's task ends, in
+        whatever order they end, succeeded or failed; `total` counts the tasks started.
     **options
         Passed to `skeletonize_file` for every picture.
 
@@ -112,6 +116,12 @@ def skeletonize_files(
             None if error else client.submit(_skeletonize_file, source, result, options, pure=False)
             for source, result, error in jobs
         ]
+        if progress is not None:
+            from distributed import as_completed
+
+            started_tasks = [future for future in futures if future is not None]
+            for finished, _ in enumerate(as_completed(started_tasks), 1):
+                progress(finished, len(started_tasks))
         pixels = 0
         for (source, result, error), future in zip(jobs, futures):
             if future is not None:

@@ -9,9 +9,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <string>
@@ -209,18 +211,44 @@ py::list Pages(const std::vector<PictureAnalysis>& analyses) {
     return pages;
 }
 
+// Hands progress to a Python callable as (phase, done, total): each phase's first and last
+// step, and between them a few a second, as every row would cost more in taking the GIL than in
+// reading the row. Called without the GIL; an exception the callable raises ends the picture.
+ProgressSink PythonProgress(const py::object& callback) {
+    if (callback.is_none())
+        return {};
+    struct Throttle {
+        PageProgress last{0, PageProgress::Phase::Reading, 0, 0};
+        std::chrono::steady_clock::time_point told;
+    };
+    return [callback, throttle = std::make_shared<Throttle>()](const PageProgress& progress) {
+        using namespace std::chrono_literals;
+        const auto now = std::chrono::steady_clock::now();
+        const bool turn = progress.page != throttle->last.page ||
+                          progress.phase != throttle->last.phase ||
+                          (progress.total > 0 && progress.done == progress.total);
+        if (!turn && now - throttle->told < 100ms)
+            return;
+        throttle->last = progress;
+        throttle->told = now;
+        const py::gil_scoped_acquire gil;
+        callback(PhaseName(progress.phase), progress.done, progress.total);
+    };
+}
+
 // (pixels, files written as bytes, warnings, pages measured). Paths come and go as the
 // system's bytes, so that a name that is not UTF-8 survives, as os.fsencode gives it.
-py::tuple SkeletonizeOne(const py::bytes& input, const py::bytes& output,
-                         const py::dict& keywords) {
+py::tuple SkeletonizeOne(const py::bytes& input, const py::bytes& output, const py::dict& keywords,
+                         const py::object& progress) {
     const SkeletonizeOptions options = ToOptions(keywords);
     const QString source = DecodeFileName(QByteArray::fromStdString(input));
     const QString destination = DecodeFileName(QByteArray::fromStdString(output));
     EnsureFontsFor(source);
     SkeletonizeResult result;
+    const ProgressSink sink = PythonProgress(progress);
     {
         py::gil_scoped_release release;
-        result = SkeletonizeFile(source, destination, options);
+        result = SkeletonizeFile(source, destination, options, nullptr, sink);
     }
     py::list outputs;
     for (const QString& written : result.outputs)
@@ -306,7 +334,7 @@ PYBIND11_MODULE(_files, module) {
         qInstallMessageHandler(DropQtWarnings);
     py::register_local_exception_translator(&TranslateErrors);
     module.def("skeletonize_file", &SkeletonizeOne, py::arg("src"), py::arg("dst"),
-               py::arg("options"));
+               py::arg("options"), py::arg("progress") = py::none());
     module.attr("KEYWORDS") = Keywords();
     module.attr("DEFAULTS") = Defaults();
     module.def("plan_outputs", &PlanResults, py::arg("inputs"), py::arg("folder"),

@@ -253,6 +253,18 @@ TEST_F(SkeletonizeCli, PicturesPassFromStandardInputToStandardOutput) {
         EXPECT_EQ(tiff.outBytes, ReadFile(Path("file.tif")));
     }
 
+    // An overlay reads standard input, kept as it came, twice; a BMP, bottom row first, can go
+    // to a pipe only once the top rows have all been read.
+    for (const QString format : {"bmp", "png", "tif"}) {
+        SCOPED_TRACE(format.toStdString());
+        const Outcome overlay = RunSkeletonize(
+            {"-", "-o", "-", "--format", format, "--style", "overlay"}, ReadFile(picture));
+        EXPECT_EQ(overlay.exitCode, 0) << overlay.err.toStdString();
+        const QString file = Path(QStringLiteral("overlay.") + format);
+        EXPECT_EQ(RunSkeletonize({picture, "-o", file, "--style", "overlay"}).exitCode, 0);
+        EXPECT_EQ(overlay.outBytes, ReadFile(file));
+    }
+
     // Refused from its first bytes, before the rest is read.
     const Outcome zeros = RunSkeletonize({"-", "-o", "-"}, QByteArray(1 << 20, '\0'));
     EXPECT_EQ(zeros.exitCode, 1);
@@ -354,6 +366,29 @@ TEST_F(SkeletonizeCli, AMetafileInTheBatchLeavesTheOtherResultsAsTheyAre) {
                   0);
         EXPECT_EQ(ReadFile(Path("alone/strokes.png")), ReadFile(Path("batch/strokes.png")));
     }
+}
+
+// On a terminal, a picture that takes more than a second says where it stands; a file never
+// gets the line. Standard input held back a second and a half makes the picture take that long
+// on any machine.
+TEST_F(SkeletonizeCli, APictureTakingLongShowsItsPhasesOnATerminalOnly) {
+    const QString picture = Save(QStringLiteral("strokes.png"), Strokes(), "png");
+    const QString command = QStringLiteral("(sleep 1.5; cat '%1') | '%2' - -o '%3'")
+                                .arg(picture, QStringLiteral(SKELETONIZE_PATH), Path("out.png"));
+    QProcess terminal; // script(1) runs the command on a pseudo-terminal and copies what it shows
+    terminal.start(QStringLiteral("script"), {"-qec", command, "/dev/null"});
+    terminal.closeWriteChannel();
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    const QByteArray shown = terminal.readAllStandardOutput();
+    EXPECT_EQ(terminal.exitCode(), 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("-: writing rows 40/40")) << shown.toStdString();
+
+    QProcess file;
+    file.setStandardErrorFile(Path("messages.txt"));
+    file.start(QStringLiteral("sh"), {"-c", command});
+    ASSERT_TRUE(file.waitForFinished(60000));
+    EXPECT_EQ(file.exitCode(), 0);
+    EXPECT_EQ(ReadFile(Path("messages.txt")), "") << "the summary goes to standard output";
 }
 
 // A decoder taken over by a hostile metafile costs that picture alone: the
@@ -586,7 +621,6 @@ TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
          {"--max-memory", "1"},
          "is 1024x300 pixels and is read whole, which takes 2 MiB, more than the limit of 1 MiB; "
          "raise it with --max-memory"},
-        {widePng, {"--max-memory", "1", "--style", "overlay"}, "raise it with --max-memory"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
@@ -598,6 +632,13 @@ TEST_F(SkeletonizeCli, PicturesPastTheLimitsAreRefusedUnread) {
     }
     EXPECT_EQ(
         RunSkeletonize({rows[0].picture, "-o", Path("r.bmp"), "--max-pixels", "2560"}).exitCode, 0);
+    // An overlay reads the rows again rather than hold the picture, unless it must: a BMP,
+    // bottom row first, going to a pipe from rows read top first.
+    const QStringList overlay{"--max-memory", "1", "--style", "overlay"};
+    EXPECT_EQ(RunSkeletonize(QStringList{widePng, "-o", Path("r.bmp")} + overlay).exitCode, 0);
+    const Outcome held = RunSkeletonize(QStringList{widePng, "-o", "-"} + overlay);
+    EXPECT_EQ(held.exitCode, 1);
+    EXPECT_TRUE(held.err.contains("raise it with --max-memory")) << held.err.toStdString();
     // Rows read one at a time take no more than their bits.
     EXPECT_EQ(RunSkeletonize({widePng, "-o", Path("r.bmp"), "--max-memory", "1"}).exitCode, 0);
 }

@@ -78,7 +78,13 @@ TEST_P(ThinningExample, MarksLeftOnForegroundCellsDoNotRemoveThem) {
 
 TEST_P(ThinningExample, ThinUntilStableGivesResultAndCounts) {
     BinaryGrid grid = shape();
-    EXPECT_EQ(ThinUntilStable(grid), GetParam().counts);
+    std::vector<std::int64_t> told;
+    const auto tell = [&](int pass, std::int64_t removed) {
+        EXPECT_EQ(pass, static_cast<int>(told.size()) + 1);
+        told.push_back(removed);
+    };
+    EXPECT_EQ(ThinUntilStable(grid, HardwareThreads(), tell), GetParam().counts);
+    EXPECT_EQ(told, GetParam().counts) << "each pass is told as it ends";
     EXPECT_EQ(grid, expected());
 }
 

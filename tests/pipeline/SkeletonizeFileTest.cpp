@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -488,8 +489,8 @@ TEST_F(SkeletonizeFileTest, FailuresSayWhatIsWrongAndWriteNothing) {
     SkeletonizeOptions overlay;
     overlay.style = ResultStyle::Overlay;
     EXPECT_EQ(Message([&] { SkeletonizeFile(Path("huge.png"), Path("result.bmp"), overlay); }),
-              "Bitmap too large (60000x60000)")
-        << "an overlay needs the whole picture";
+              "PNG image is not valid")
+        << "an overlay reads the rows again rather than hold the picture";
 }
 
 TEST_F(SkeletonizeFileTest, RowsReadStraightIntoTheGridGiveTheWholePicturesBytes) {
@@ -508,17 +509,21 @@ TEST_F(SkeletonizeFileTest, RowsReadStraightIntoTheGridGiveTheWholePicturesBytes
         {"palette8.bmp", {}},
         {"mono.bmp", {}},
         {"top-down.bmp", TopDownBmp(Greys(QImage::Format_RGB32))},
+        {"rgb.jpg", {}},
+        {"grey.jpg", {}},
     };
     const QImage::Format formats[] = {QImage::Format_RGB32,      QImage::Format_ARGB32,
                                       QImage::Format_Grayscale8, QImage::Format_Grayscale16,
                                       QImage::Format_RGBA64,     QImage::Format_Indexed8,
                                       QImage::Format_Mono,       QImage::Format_RGB888,
-                                      QImage::Format_Indexed8,   QImage::Format_Mono};
+                                      QImage::Format_Indexed8,   QImage::Format_Mono,
+                                      QImage::Format_RGB32, // top-down.bmp: its own bytes
+                                      QImage::Format_RGB32,      QImage::Format_Grayscale8};
     QStringList files;
     for (std::size_t i = 0; i < std::size(inputs); ++i) {
         const QString name = QLatin1String(inputs[i].name);
         files << (inputs[i].content.isEmpty()
-                      ? Save(name, Greys(formats[i]), name.endsWith(".png") ? "png" : "bmp")
+                      ? Save(name, Greys(formats[i]), QFileInfo(name).suffix().toLatin1())
                       : Write(name, inputs[i].content));
     }
     // An interlaced PNG is read whole, to the same result.
@@ -529,7 +534,7 @@ TEST_F(SkeletonizeFileTest, RowsReadStraightIntoTheGridGiveTheWholePicturesBytes
     files << Path("interlaced.png");
 
     for (const QString& input : files)
-        ExpectStreamedAsWhole(input, 1, Path("."), {"bmp", "png"});
+        ExpectStreamedAsWhole(input, 1, Path("."), {"bmp", "png", "tif"});
 }
 
 TEST_F(SkeletonizeFileTest, BrokenRowsSayWhatTheWholePictureReaderSays) {

@@ -9,6 +9,7 @@
 #include "graphics/PictureReader.h"
 #include "graphics/PictureWriter.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -88,7 +89,8 @@ std::string Hex(QRgb pixel) {
 
 } // namespace
 
-testing::AssertionResult SameResult(const std::string& actual, const std::string& expected) {
+testing::AssertionResult SameResult(const std::string& actual, const std::string& expected,
+                                    bool pixelsOnly) {
     if (actual == expected)
         return testing::AssertionSuccess();
     const QImage mine = QImage::fromData(QByteArray::fromStdString(actual));
@@ -109,6 +111,8 @@ testing::AssertionResult SameResult(const std::string& actual, const std::string
                 return testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << ") is " << Hex(mine.pixel(x, y))
                        << ", expected " << Hex(theirs.pixel(x, y));
+    if (pixelsOnly)
+        return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << "the pixels agree, but the files differ from byte " << firstByte;
 }
@@ -116,7 +120,7 @@ testing::AssertionResult SameResult(const std::string& actual, const std::string
 void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folder,
                            std::initializer_list<const char*> extensions) {
     for (const auto& selection : kComparedSelections)
-        for (const ResultStyle style : {ResultStyle::Red, ResultStyle::Mask})
+        for (const ResultStyle style : {ResultStyle::Red, ResultStyle::Mask, ResultStyle::Overlay})
             for (const char* extension : extensions) {
                 SCOPED_TRACE(QStringLiteral("%1, %2, style %3, %4")
                                  .arg(input, QLatin1String(selection.name))
@@ -129,11 +133,15 @@ void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folde
                 const QString output = folder + QStringLiteral("/result.") + extension;
                 const SkeletonizeResult result = SkeletonizeFile(input, output, options);
                 ASSERT_EQ(result.outputs.size(), pages);
-                for (int page = 1; page <= pages; ++page)
-                    EXPECT_TRUE(SameResult(
-                        TempFiles::Read(PageOutput(output, page)).toStdString(),
-                        WholePicturePath(input, options,
-                                         folder + QStringLiteral("/whole.") + extension, page)))
+                for (int page = 1; page <= pages; ++page) {
+                    const std::string whole = WholePicturePath(
+                        input, options, folder + QStringLiteral("/whole.") + extension, page);
+                    const bool profiled =
+                        style == ResultStyle::Overlay &&
+                        QImage::fromData(QByteArray::fromStdString(whole)).colorSpace().isValid();
+                    EXPECT_TRUE(SameResult(TempFiles::Read(PageOutput(output, page)).toStdString(),
+                                           whole, profiled))
                         << "page " << page;
+                }
             }
 }

@@ -33,11 +33,15 @@ std::string WholePicturePath(const QString& input, const SkeletonizeOptions& opt
 
 // Whether a result file holds the bytes expected of it. When not, says where: the first pixel
 // that differs and its place, or the sizes, or the first byte that differs when either is no
-// picture (WholePicturePath's message, say).
-testing::AssertionResult SameResult(const std::string& actual, const std::string& expected);
+// picture (WholePicturePath's message, say). With `pixelsOnly`, files whose pixels agree are the
+// same.
+testing::AssertionResult SameResult(const std::string& actual, const std::string& expected,
+                                    bool pixelsOnly = false);
 
 // The table every streamed reader is held to: skeletonizes `input`, of `pages` pages, with each
-// of kComparedSelections, red and mask, into each result format of `extensions`, writing in
-// `folder`, and expects every page to have the bytes of the whole picture's path.
+// of kComparedSelections, in every style, into each result format of `extensions`, writing in
+// `folder`, and expects every page to have the bytes of the whole picture's path; an overlay
+// drawn whole kept the colour profile of its picture in a PNG, one streamed has none, so there
+// the pixels alone must agree.
 void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folder,
                            std::initializer_list<const char*> extensions);

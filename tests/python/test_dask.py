@@ -52,6 +52,15 @@ def test_files_on_two_workers_match_the_command_line(tmp_path, batch, client, sk
         assert result.read_bytes() == (tmp_path / "cli" / result.name).read_bytes(), result.name
 
 
+def test_each_task_is_reported_as_it_ends(tmp_path, batch, client):
+    told = []
+    summary = skeletonize_files(batch, tmp_path / "out", client=client,
+                                progress=lambda finished, total: told.append((finished, total)))
+    # The fifth picture's result is refused before any task starts; the broken one's task fails.
+    assert told == [(1, 4), (2, 4), (3, 4), (4, 4)]
+    assert len(summary.done) == 3 and len(summary.failed) == 2
+
+
 def test_file_names_that_are_not_utf8_survive_the_trip(tmp_path, client):
     source = tmp_path / os.fsdecode(b"caf\xe9.bmp")
     write_bmp(source, np.ones((4, 4), bool))

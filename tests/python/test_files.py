@@ -70,7 +70,7 @@ def test_keywords_and_defaults_are_the_table_of_options():
 
     parameters = inspect.signature(skeletonizer.skeletonize_file).parameters
     keywords = {name for name, p in parameters.items() if p.kind is p.KEYWORD_ONLY}
-    assert keywords == set(_files.KEYWORDS)
+    assert keywords - {"progress"} == set(_files.KEYWORDS), "progress is the caller's, no option"
     for name, default in _files.DEFAULTS.items():
         assert parameters[name].default == default, name
 
@@ -96,7 +96,7 @@ ERRORS = {
     "lossy format": ("good.bmp", "out.bmp", {"format": "jpg"}, ValueError, "lossy"),
     "over the pixel limit": ("good.bmp", "out.bmp", {"max_pixels": 15}, ValueError,
                              "4x4 pixels, more than the limit of 15 pixels; raise it with max_pixels="),
-    "over the memory limit": ("wide.bmp", "out.bmp", {"max_memory": 1, "style": "overlay"}, ValueError,
+    "over the memory limit": ("wide.pgm", "out.bmp", {"max_memory": 1}, ValueError,
                               "which takes 2 MiB, more than the limit of 1 MiB; raise it with "
                               "max_memory="),
     "pixel limit 0": ("good.bmp", "out.bmp", {"max_pixels": 0}, ValueError, "max_pixels must be 1"),
@@ -111,13 +111,53 @@ def test_errors_become_python_exceptions_and_write_nothing(
     tmp_path, source, result, options, error, message
 ):
     write_bmp(tmp_path / "good.bmp", np.ones((4, 4), bool))
-    write_bmp(tmp_path / "wide.bmp", np.ones((300, 1024), bool))  # an overlay holds it whole
+    (tmp_path / "wide.pgm").write_bytes(b"P5 1024 300 255\n" + bytes(300 * 1024))  # read whole
     (tmp_path / "broken.bmp").write_bytes(b"BM" + bytes(60))
     (tmp_path / "broken.png").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(40))
     (tmp_path / "out.bmp").write_bytes(b"earlier result")
     with pytest.raises(error, match=message):
         skeletonizer.skeletonize_file(tmp_path / source, tmp_path / result, **options)
     assert (tmp_path / "out.bmp").read_bytes() == b"earlier result"
+
+
+@pytest.mark.parametrize("picture, keywords", [
+    ("shapes.png", {}),
+    ("shapes.png", {"threshold": "otsu", "style": "overlay"}),
+    ("shapes.bmp", {"style": "mask", "format": "tiff", "stats": True}),
+    ("shapes.pgm", {}),  # read whole
+])
+def test_progress_runs_through_the_phases_and_ends_complete(tmp_path, picture, keywords):
+    mask = random_masks(seed=3)[8]
+    if picture.endswith(".png"):
+        write_png(tmp_path / picture, mask)
+    elif picture.endswith(".bmp"):
+        write_bmp(tmp_path / picture, mask)
+    else:
+        header = f"P5 {mask.shape[1]} {mask.shape[0]} 255\n".encode()
+        (tmp_path / picture).write_bytes(header + (mask * 255).astype(np.uint8).tobytes())
+    told = []
+    skeletonizer.skeletonize_file(tmp_path / picture, tmp_path / "out", progress=lambda *step:
+                                  told.append(step), **keywords)
+    order = ["reading", "thinning", "analysing", "writing"]
+    phases = [order.index(phase) for phase, _, _ in told]
+    analysing = {2} if keywords.get("stats") else set()
+    assert phases == sorted(phases) and set(phases) == {0, 1, 3} | analysing, told
+    for phase in order:
+        counts = [(done, total) for p, done, total in told if p == phase]
+        assert [done for done, _ in counts] == sorted(done for done, _ in counts), phase
+    assert told[-1] == ("writing", mask.shape[0], mask.shape[0])
+
+
+def test_an_exception_from_progress_ends_the_picture(tmp_path):
+    write_png(tmp_path / "shapes.png", random_masks(seed=3)[8])
+
+    def stop(phase, done, total):
+        if phase == "writing":  # with the result half-written
+            raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        skeletonizer.skeletonize_file(tmp_path / "shapes.png", tmp_path / "out.png", progress=stop)
+    assert not list(tmp_path.glob("out.png*"))
 
 
 def test_a_files_failure_carries_the_systems_errno(tmp_path):

@@ -1,0 +1,77 @@
+#include "OverlayRows.h"
+
+#include "GuiPictures.h"
+#include "ResultStyle.h"
+#include "core/Exception.h"
+#include "graphics/BmpWriter.h"
+#include "graphics/PngWriter.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Word = skel::BitGrid::Word;
+constexpr int Bits = skel::BitGrid::kBitsPerWord;
+
+// Reads row y, the next, and draws the skeleton's cells of it in red; the rest turns opaque,
+// as Qt's conversion of the whole picture to RGB32 turns it.
+void ReadOverlayRow(const skel::BinaryGrid& skeleton, PictureRows& rows, int y, QRgb* pixels) {
+    if (rows.ReadRow(pixels) != y)
+        throw Exception(QStringLiteral("Stream read error"));
+    const Word* cells = skeleton.row(y);
+    const int width = rows.Width();
+    for (int x = 0; x < width; ++x)
+        pixels[x] =
+            ((cells[x / Bits] >> (x % Bits)) & 1) != 0 ? kSkeletonRed : pixels[x] | 0xFF000000u;
+}
+
+// A BMP keeps its bottom row first: rows read from the top are each written at their place,
+// or, where the device cannot seek, held until the last.
+bool WriteOverlayBmp(const skel::BinaryGrid& skeleton, PictureRows& rows, QIODevice& device,
+                     const PictureLimits& limits, const RowsWritten& written) {
+    const int width = rows.Width();
+    const int height = rows.Height();
+    const auto fill = CountedRows<QRgb>(
+        [&](int y, QRgb* pixels) { ReadOverlayRow(skeleton, rows, y, pixels); }, written);
+    if (!rows.FromTop())
+        return WriteBmpRows(width, height, device, fill);
+    if (!device.isSequential())
+        return WriteBmpRowsFromTop(width, height, device, fill);
+    limits.CheckWholeMemory(width, height);
+    std::vector<QRgb> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        ReadOverlayRow(skeleton, rows, y, pixels.data() + static_cast<std::size_t>(y) * width);
+    return WriteBmpRows(width, height, device,
+                        CountedRows<QRgb>(
+                            [&](int y, QRgb* row) {
+                                std::copy_n(pixels.data() + static_cast<std::size_t>(y) * width,
+                                            width, row);
+                            },
+                            written));
+}
+
+} // namespace
+
+ResultWriter OverlayRowsWriter(const skel::BinaryGrid& skeleton, PicturePages& pages, int page,
+                               const PictureFormat& format, const PictureLimits& limits,
+                               const RowsWritten& written) {
+    return [&skeleton, &pages, page, &format, limits, written](QIODevice& device) {
+        const std::unique_ptr<PictureRows> rows = pages.Rows(page);
+        if (format.id == PictureFormat::Id::Bmp)
+            return WriteOverlayBmp(skeleton, *rows, device, limits, written);
+        // PNG and TIFF keep the top row first; an uncompressed BMP can be read so.
+        rows->ReadFromTop();
+        const auto fill = CountedRows<uchar>(
+            [&](int y, uchar* row) {
+                ReadOverlayRow(skeleton, *rows, y, reinterpret_cast<QRgb*>(row));
+            },
+            written);
+        // The whole overlay was drawn at a fixed resolution, whatever the picture's.
+        if (format.id == PictureFormat::Id::Tiff)
+            return TiffRowsWriter(rows->Width(), rows->Height(), RowPixels::Rgb32,
+                                  kResultDotsPerMetre, fill)(device);
+        return WritePngRows(rows->Width(), rows->Height(), RowPixels::Rgb32, kResultDotsPerMetre,
+                            device, fill);
+    };
+}
