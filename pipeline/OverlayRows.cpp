@@ -72,6 +72,6 @@ ResultWriter OverlayRowsWriter(const skel::BinaryGrid& skeleton, PicturePages& p
             return TiffRowsWriter(rows->Width(), rows->Height(), RowPixels::Rgb32,
                                   kResultDotsPerMetre, fill)(device);
         return WritePngRows(rows->Width(), rows->Height(), RowPixels::Rgb32, kResultDotsPerMetre,
-                            device, fill);
+                            device, fill, &rows->Metadata());
     };
 }

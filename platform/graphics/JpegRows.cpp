@@ -1,10 +1,12 @@
 #include "core/Exception.h"
 #include "graphics/PictureRows.h"
 
+#include <QString>
 #include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
 #include <cstring>
 #include <jerror.h>
 #include <jpeglib.h>
@@ -111,6 +113,26 @@ public:
             SetDotsPerMetre(info->X_density / 0.0254);
         else if (info->density_unit == 2)
             SetDotsPerMetre(info->X_density * 100.0);
+        PictureMetadata metadata;
+        JOCTET* profile = nullptr;
+        unsigned int length = 0;
+        if (jpeg_read_icc_profile(info, &profile, &length)) {
+            metadata.icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+            std::free(profile);
+        }
+        // Comments as the whole-picture reader takes them: "key: value", else a description.
+        for (jpeg_saved_marker_ptr marker = info->marker_list; marker; marker = marker->next) {
+            if (marker->marker != JPEG_COM)
+                continue;
+            const QString comment = QString::fromUtf8(reinterpret_cast<const char*>(marker->data),
+                                                      qsizetype(marker->data_length));
+            const qsizetype colon = comment.indexOf(QLatin1String(": "));
+            const bool keyed = colon >= 0 && !comment.left(colon).contains(QLatin1Char(' '));
+            metadata.texts.emplace_back(keyed ? comment.left(colon).toUtf8()
+                                              : QByteArray("Description"),
+                                        (keyed ? comment.mid(colon + 2) : comment).toUtf8());
+        }
+        SetMetadata(std::move(metadata));
     }
 
     ~JpegRows() override {
@@ -142,6 +164,8 @@ private:
 // destructors: libjpeg's errors jump out of it.
 bool Prepare(jpeg_decompress_struct* info) {
     jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(info, JPEG_APP0 + 2, 0xFFFF); // an ICC profile and comments, for an
+    jpeg_save_markers(info, JPEG_COM, 0xFFFF);      // overlay to say again
     jpeg_read_header(info, TRUE);
     // Four-channel pictures are converted by the whole-picture reader's own rules.
     if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/PictureMetadata.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
@@ -25,6 +27,9 @@ public:
     void SetDotsPerMetre(double dots) {
         dotsPerMetre_ = dots > 0 && dots < 1e7 ? static_cast<int>(dots + 0.5) : 0;
     }
+    // What the file says of its colours and in words, as far as it is known before the rows.
+    const PictureMetadata& Metadata() const { return metadata_; }
+    void SetMetadata(PictureMetadata metadata) { metadata_ = std::move(metadata); }
     // Whether rows come top first; most BMPs keep them bottom first.
     bool FromTop() const { return fromTop_; }
     // Before the first row is read: makes the rows come top first where the file lets them be
@@ -56,6 +61,7 @@ private:
     bool hasAlpha_;
     int dotsPerMetre_ = 0;
     Scale scale_;
+    PictureMetadata metadata_;
     bool fromTop_ = true;
 };
 

@@ -1,6 +1,8 @@
 #include "core/Exception.h"
 #include "graphics/PictureRows.h"
 
+#include <QString>
+#include <array>
 #include <csetjmp>
 #include <png.h>
 
@@ -23,6 +25,37 @@ void ReadFromDevice(png_structp png, png_bytep data, png_size_t length) {
         png_error(png, "Read Error");
 }
 
+PictureMetadata MetadataOf(png_structp png, png_infop info) {
+    PictureMetadata metadata;
+    png_charp name = nullptr;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    int compression = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length))
+        metadata.iccName = QByteArray(name),
+        metadata.icc = QByteArray(reinterpret_cast<const char*>(profile), length);
+    int intent = 0;
+    if (png_get_sRGB(png, info, &intent))
+        metadata.srgbIntent = intent;
+    double gamma = 0;
+    if (png_get_gAMA(png, info, &gamma))
+        metadata.gamma = gamma;
+    std::array<double, 8> c;
+    if (png_get_cHRM(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]))
+        metadata.chromaticities = c;
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(png, info, &texts, &count);
+    for (int i = 0; i < count; ++i) {
+        // tEXt and zTXt are Latin-1, iTXt UTF-8; libpng ends each with a zero.
+        const bool international = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
+        metadata.texts.emplace_back(QByteArray(texts[i].key),
+                                    international ? QByteArray(texts[i].text)
+                                                  : QString::fromLatin1(texts[i].text).toUtf8());
+    }
+    return metadata;
+}
+
 // Rows decoded by libpng into the pixels Qt's reader gives: 8 bits a
 // channel (16-bit ones rounded), grey and palette expanded to RGB, and
 // transparency as an alpha channel.
@@ -36,6 +69,7 @@ public:
         int unit = PNG_RESOLUTION_UNKNOWN;
         if (png_get_pHYs(png, info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER)
             SetDotsPerMetre(x);
+        SetMetadata(MetadataOf(png, info));
     }
 
     ~PngRows() override { png_destroy_read_struct(&png_, &info_, nullptr); }
@@ -44,13 +78,24 @@ public:
         if (setjmp(png_jmpbuf(png_)))
             Invalid();
         png_read_row(png_, reinterpret_cast<png_bytep>(pixels), nullptr);
-        // The file must be whole, as for the whole-picture reader.
-        if (y_ + 1 == Height())
-            png_read_end(png_, nullptr);
+        // The file must be whole, as for the whole-picture reader; texts may follow the pixels.
+        if (y_ + 1 == Height()) {
+            png_read_end(png_, info_);
+            AddTrailingTexts();
+        }
         return y_++;
     }
 
 private:
+    void AddTrailingTexts() {
+        const PictureMetadata all = MetadataOf(png_, info_);
+        if (all.texts.size() <= Metadata().texts.size())
+            return;
+        PictureMetadata metadata = Metadata();
+        metadata.texts = all.texts;
+        SetMetadata(std::move(metadata));
+    }
+
     png_structp png_;
     png_infop info_;
     int y_ = 0;

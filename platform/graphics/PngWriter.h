@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/PictureMetadata.h"
 #include "graphics/RowPixels.h"
 
 #include <QIODevice>
@@ -9,6 +10,8 @@
 // Writes width x height pixels that `fillRow` gives a row at a time, top
 // first, as a PNG with the bytes Qt's writer gives the same picture (RGB32,
 // or Format_Mono with a black and white colour table), so a picture need not
-// be held whole. Returns false when the device refused data.
+// be held whole. With `metadata`, the file says its colours and text again, as an overlay of
+// a picture must. Returns false when the device refused data.
 bool WritePngRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
-                  const std::function<void(int y, uchar* row)>& fillRow);
+                  const std::function<void(int y, uchar* row)>& fillRow,
+                  const PictureMetadata* metadata = nullptr);

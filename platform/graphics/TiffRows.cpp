@@ -371,6 +371,13 @@ public:
             TIFFGetField(tiff_, TIFFTAG_IMAGEDESCRIPTION, &description) && description)
             scale.description = QByteArray(description);
         rows->SetStatedScale(std::move(scale));
+        uint32_t length = 0;
+        void* profile = nullptr;
+        if (TIFFGetField(tiff_, TIFFTAG_ICCPROFILE, &length, &profile) && profile) {
+            PictureMetadata metadata;
+            metadata.icc = QByteArray(static_cast<const char*>(profile), qsizetype(length));
+            rows->SetMetadata(std::move(metadata));
+        }
         return rows;
     }
 

@@ -10,6 +10,7 @@
 #include "graphics/PictureWriter.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -532,6 +533,12 @@ TEST_F(SkeletonizeFileTest, RowsReadStraightIntoTheGridGiveTheWholePicturesBytes
     interlaced.setProgressiveScanWrite(true);
     ASSERT_TRUE(interlaced.write(Greys(QImage::Format_RGB32)));
     files << Path("interlaced.png");
+    // Pictures with a colour profile and text, which an overlay says again.
+    QImage profiled = Greys(QImage::Format_RGB32);
+    profiled.setColorSpace(QColorSpace::AdobeRgb);
+    profiled.setText(QStringLiteral("Title"), QStringLiteral("plain"));
+    profiled.setText(QStringLiteral("Comment"), QStringLiteral("d\u00e9j\u00e0 \u2713"));
+    files << Save("profiled.png", profiled, "png") << Save("profiled.jpg", profiled, "jpg");
 
     for (const QString& input : files)
         ExpectStreamedAsWhole(input, 1, Path("."), {"bmp", "png", "tif"});

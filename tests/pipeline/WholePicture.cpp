@@ -136,12 +136,18 @@ void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folde
                 for (int page = 1; page <= pages; ++page) {
                     const std::string whole = WholePicturePath(
                         input, options, folder + QStringLiteral("/whole.") + extension, page);
+                    const QImage wholeImage = QImage::fromData(QByteArray::fromStdString(whole));
                     const bool profiled =
-                        style == ResultStyle::Overlay &&
-                        QImage::fromData(QByteArray::fromStdString(whole)).colorSpace().isValid();
-                    EXPECT_TRUE(SameResult(TempFiles::Read(PageOutput(output, page)).toStdString(),
-                                           whole, profiled))
+                        style == ResultStyle::Overlay && wholeImage.colorSpace().isValid();
+                    const QByteArray streamed = TempFiles::Read(PageOutput(output, page));
+                    EXPECT_TRUE(SameResult(streamed.toStdString(), whole, profiled))
                         << "page " << page;
+                    // Colours and text said again in the overlay's own words.
+                    const QImage streamedImage = QImage::fromData(streamed);
+                    EXPECT_EQ(streamedImage.colorSpace(), wholeImage.colorSpace()) << page;
+                    for (const QString& key : wholeImage.textKeys())
+                        EXPECT_EQ(streamedImage.text(key), wholeImage.text(key))
+                            << key.toStdString();
                 }
             }
 }

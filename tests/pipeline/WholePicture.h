@@ -41,7 +41,7 @@ testing::AssertionResult SameResult(const std::string& actual, const std::string
 // The table every streamed reader is held to: skeletonizes `input`, of `pages` pages, with each
 // of kComparedSelections, in every style, into each result format of `extensions`, writing in
 // `folder`, and expects every page to have the bytes of the whole picture's path; an overlay
-// drawn whole kept the colour profile of its picture in a PNG, one streamed has none, so there
-// the pixels alone must agree.
+// of a picture with a colour profile says it in its own words, so there the pixels, the colour
+// space and the text must agree.
 void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folder,
                            std::initializer_list<const char*> extensions);
