@@ -11,6 +11,7 @@ struct SkeletonAnalysis {
 };
 
 // Analyses a thinned grid, first pruning spurs shorter than pruneLength if it is above 0.
-SkeletonAnalysis AnalyzeSkeleton(const BinaryGrid& skeleton, double pruneLength = 0);
+SkeletonAnalysis AnalyzeSkeleton(const BinaryGrid& skeleton, double pruneLength = 0,
+                                 PathCells cells = PathCells::All);
 
 } // namespace skel

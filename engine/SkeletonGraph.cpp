@@ -113,9 +113,9 @@ NeighbourWords Without(const NeighbourWords& a, const NeighbourWords& b) {
 // list grows to twice what it holds.
 class GraphBuilder {
 public:
-    explicit GraphBuilder(const BitGrid& grid)
-        : grid_(grid), junctions_(grid.width(), grid.height()), ports_(grid.width(), grid.height()),
-          visited_(grid.width(), grid.height()) {}
+    GraphBuilder(const BitGrid& grid, PathCells cells)
+        : grid_(grid), cells_(cells), junctions_(grid.width(), grid.height()),
+          ports_(grid.width(), grid.height()), visited_(grid.width(), grid.height()) {}
 
     SkeletonGraph build() {
         classifyCells();
@@ -125,7 +125,10 @@ public:
         traceCycles();
         numberComponents();
         joinNodesWithTwoEnds();
-        return finish();
+        finish();
+        if (cells_ == PathCells::CycleStarts)
+            keepCycleStartsOnly();
+        return std::move(graph_);
     }
 
 private:
@@ -304,13 +307,16 @@ private:
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
     // node or back to start, and returns where. Appends each cell but that last one to the
-    // pixels and marks it visited.
-    Pixel follow(Pixel start, Pixel first, int direction, double& length) {
+    // pixels, marks it visited and lowers firstPlace to its place.
+    Pixel follow(Pixel start, Pixel first, int direction, double& length,
+                 std::uint64_t& firstPlace) {
         Pixel cell = first;
         length += StepLength(direction);
         for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && !(cell == start);
              around = RingOf(grid_, cell)) {
             graph_.pathPixels.push_back(cell);
+            firstPlace = std::min(firstPlace, PlaceOf(cell));
+            ++followedCells_;
             WordOf(visited_, cell) |= BitOf(cell);
             // Onwards is the neighbour that is not the one we came from.
             const unsigned back = 1u << ((direction + 4) % 8);
@@ -337,9 +343,12 @@ private:
             SkeletonPath branch{0, id};
             branch.firstPixel = graph_.pathPixels.size();
             graph_.pathPixels.push_back(cell);
-            const Pixel last = follow(cell, next, direction, branch.length);
+            const Pixel last = follow(cell, next, direction, branch.length, firstPlace_[id]);
             graph_.pathPixels.push_back(last);
             branch.to = nodeOf_[portNumber(last)];
+            // Joins need the cells of the branches they join, and only those.
+            if (cells_ == PathCells::CycleStarts && endCount_[id] != 2 && endCount_[branch.to] != 2)
+                graph_.pathPixels.resize(branch.firstPixel);
             branch.pixelCount =
                 static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
             graph_.branches.push_back(branch);
@@ -356,7 +365,13 @@ private:
         for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
             if (endCount_[id] == 2)
                 joinable += graph_.nodes[id].pixelCount;
-        graph_.pathPixels.reserve(lineCells_ + 2 * branches + joinable);
+        if (cells_ == PathCells::All)
+            graph_.pathPixels.reserve(lineCells_ + 2 * branches + joinable);
+        // A piece's first cell in reading order is one of its nodes' or its branches' inner
+        // cells; the branches' are folded in while they are followed.
+        firstPlace_.resize(graph_.nodes.size());
+        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
+            firstPlace_[id] = PlaceOf(graph_.nodePixels[graph_.nodes[id].firstPixel]);
         for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id) {
             const SkeletonNode& node = graph_.nodes[id];
             const bool junction = IsSet(junctions_, graph_.nodePixels[node.firstPixel]);
@@ -373,7 +388,7 @@ private:
 
     // Cells inside lines that no branch went through run round without a node.
     void traceCycles() {
-        if (graph_.pathPixels.size() - 2 * graph_.branches.size() == lineCells_)
+        if (followedCells_ == lineCells_)
             return;
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
@@ -391,7 +406,10 @@ private:
                     graph_.pathPixels.push_back(start);
                     WordOf(visited_, start) |= BitOf(start);
                     const int direction = std::countr_zero(RingOf(grid_, start));
-                    follow(start, Step(start, direction), direction, cycle.length);
+                    // The start is the cycle's first cell in reading order.
+                    std::uint64_t unused = 0;
+                    ++followedCells_;
+                    follow(start, Step(start, direction), direction, cycle.length, unused);
                     cycle.pixelCount =
                         static_cast<std::uint32_t>(graph_.pathPixels.size() - cycle.firstPixel);
                     graph_.cycles.push_back(cycle);
@@ -416,16 +434,10 @@ private:
             const std::uint32_t a = find(branch.from), b = find(branch.to);
             root[std::max(a, b)] = std::min(a, b);
         }
-        std::vector<std::uint64_t> firstPlace(nodes.size(), UINT64_MAX);
+        std::vector<std::uint64_t>& firstPlace = firstPlace_;
         for (std::uint32_t id = 0; id < nodes.size(); ++id) {
             std::uint64_t& first = firstPlace[find(id)];
-            first = std::min(first, PlaceOf(graph_.nodePixels[nodes[id].firstPixel]));
-        }
-        for (const SkeletonPath& branch : graph_.branches) {
-            std::uint64_t& first = firstPlace[find(branch.from)];
-            for (std::size_t i = branch.firstPixel + 1;
-                 i + 1 < branch.firstPixel + branch.pixelCount; ++i)
-                first = std::min(first, PlaceOf(graph_.pathPixels[i]));
+            first = std::min(first, firstPlace[id]);
         }
         enum class Kind : std::uint8_t { Nodes, Cycle, Dot };
         struct Piece {
@@ -437,6 +449,7 @@ private:
         for (std::uint32_t id = 0; id < nodes.size(); ++id)
             if (root[id] == id)
                 pieces.push_back({firstPlace[id], Kind::Nodes, id});
+        firstPlace_ = std::vector<std::uint64_t>();
         for (std::uint32_t i = 0; i < graph_.cycles.size(); ++i)
             pieces.push_back(
                 {PlaceOf(graph_.pathPixels[graph_.cycles[i].firstPixel]), Kind::Cycle, i});
@@ -649,7 +662,7 @@ private:
                 move(graph_.cycles[i], joinedPixels_, 0);
     }
 
-    SkeletonGraph finish() {
+    void finish() {
         if (!replaced_.empty())
             packPaths();
         const std::vector<std::uint32_t> number = keepNodesWithEnds();
@@ -658,10 +671,26 @@ private:
             branch.to = number[branch.to];
             branch.component = graph_.nodes[branch.from].component;
         }
-        return std::move(graph_);
+    }
+
+    // Drops the cells of the branches joins made, and all of each cycle's but its first. The
+    // cycles come last, so each cell moves down.
+    void keepCycleStartsOnly() {
+        for (SkeletonPath& branch : graph_.branches)
+            branch.firstPixel = branch.pixelCount = 0;
+        std::vector<Pixel>& pixels = graph_.pathPixels;
+        for (std::size_t i = 0; i < graph_.cycles.size(); ++i) {
+            SkeletonPath& cycle = graph_.cycles[i];
+            pixels[i] = pixels[cycle.firstPixel];
+            cycle.firstPixel = i;
+            cycle.pixelCount = 1;
+        }
+        pixels.resize(graph_.cycles.size());
+        pixels.shrink_to_fit();
     }
 
     const BitGrid& grid_;
+    PathCells cells_;
     BitGrid junctions_; // cells with three or more neighbours
     BitGrid ports_;     // end points, and junction cells next to a cell outside junctions
     // Junction cells already in a node, and cells inside lines already in a branch or cycle.
@@ -672,7 +701,9 @@ private:
     std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
     std::uint32_t portCount_ = 0;
-    std::size_t lineCells_ = 0; // cells with two neighbours
+    std::size_t lineCells_ = 0;             // cells with two neighbours
+    std::size_t followedCells_ = 0;         // of them, those in a branch or cycle so far
+    std::vector<std::uint64_t> firstPlace_; // per node, while pieces are numbered
     std::vector<Pixel> dots_;
     SkeletonGraph graph_;
     std::size_t tracedBranches_ = 0;
@@ -687,8 +718,8 @@ private:
 
 } // namespace
 
-SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal) {
-    return GraphBuilder(minimal).build();
+SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal, PathCells cells) {
+    return GraphBuilder(minimal, cells).build();
 }
 
 SkeletonFigures FiguresOf(const SkeletonGraph& graph) {

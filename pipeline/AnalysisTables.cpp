@@ -2,6 +2,13 @@
 
 #include "ResultFile.h"
 
+#include <algorithm>
+#include <charconv>
+#include <concepts>
+#include <cstring>
+#include <string>
+#include <string_view>
+
 namespace {
 
 // Quoted only where a comma, quote or line break would break the row.
@@ -16,11 +23,62 @@ QByteArray Length(double length) {
     return QByteArray::number(length, 'f', 3);
 }
 
-const char* KindName(skel::NodeKind kind) {
-    return kind == skel::NodeKind::EndPoint ? "end" : "junction";
+BranchEnd KindOf(skel::NodeKind kind) {
+    return kind == skel::NodeKind::EndPoint ? BranchEnd::End : BranchEnd::Junction;
 }
 
+// A branch table's rows, formatted straight into a buffer: a dense skeleton has millions, and
+// building each field as a string of its own costs several times the formatting.
+class RowText {
+public:
+    explicit RowText(std::size_t room) : text_(room, '\0') {}
+
+    void put(std::string_view field) {
+        std::memcpy(end_(), field.data(), field.size());
+        size_ += field.size();
+    }
+    void put(char c) { text_[size_++] = c; }
+    template <std::integral Integer> void put(Integer value) {
+        size_ = static_cast<std::size_t>(
+            std::to_chars(end_(), text_.data() + text_.size(), value).ptr - text_.data());
+    }
+    // Three decimals, as QByteArray::number(length, 'f', 3) gives them.
+    void putLength(double length) {
+        size_ = static_cast<std::size_t>(
+            std::to_chars(end_(), text_.data() + text_.size(), length, std::chars_format::fixed, 3)
+                .ptr -
+            text_.data());
+    }
+    std::size_t size() const { return size_; }
+    std::size_t room() const { return text_.size() - size_; }
+    // Writes what was put and starts again; false when the device refused it.
+    bool flush(QIODevice& device) {
+        const auto written = device.write(text_.data(), static_cast<qint64>(size_));
+        const bool all = written == static_cast<qint64>(size_);
+        size_ = 0;
+        return all;
+    }
+
+private:
+    char* end_() { return text_.data() + size_; }
+
+    std::string text_;
+    std::size_t size_ = 0;
+};
+
 } // namespace
+
+const char* BranchEndName(BranchEnd end) {
+    switch (end) {
+    case BranchEnd::End:
+        return "end";
+    case BranchEnd::Junction:
+        return "junction";
+    case BranchEnd::Cycle:
+        break;
+    }
+    return "cycle";
+}
 
 PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph& graph,
                                bool withBranches) {
@@ -31,14 +89,13 @@ PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph
     for (const skel::SkeletonPath& branch : graph.branches) {
         const skel::SkeletonNode& from = graph.nodes[branch.from];
         const skel::SkeletonNode& to = graph.nodes[branch.to];
-        analysis.branches.push_back({branch.component + 1, KindName(from.kind),
-                                     graph.position(from), KindName(to.kind), graph.position(to),
-                                     branch.length});
+        analysis.branches.push_back({branch.component + 1, KindOf(from.kind), KindOf(to.kind),
+                                     graph.position(from), graph.position(to), branch.length});
     }
     for (const skel::SkeletonPath& cycle : graph.cycles) {
         const skel::Pixel first = graph.pathPixels[cycle.firstPixel];
         analysis.branches.push_back(
-            {cycle.component + 1, "cycle", first, "cycle", first, cycle.length});
+            {cycle.component + 1, BranchEnd::Cycle, BranchEnd::Cycle, first, first, cycle.length});
     }
     return analysis;
 }
@@ -52,14 +109,14 @@ PictureAnalysis SummarizeGraph(const QString& picture, const skel::VolumeSkeleto
     for (const skel::SkeletonPath& branch : graph.branches) {
         const skel::SkeletonNode& from = graph.nodes[branch.from];
         const skel::SkeletonNode& to = graph.nodes[branch.to];
-        analysis.volumeBranches.push_back({branch.component + 1, KindName(from.kind),
-                                           graph.position(from), KindName(to.kind),
-                                           graph.position(to), branch.length});
+        analysis.volumeBranches.push_back({branch.component + 1, KindOf(from.kind), KindOf(to.kind),
+                                           graph.position(from), graph.position(to),
+                                           branch.length});
     }
     for (const skel::SkeletonPath& cycle : graph.cycles) {
         const skel::Voxel first = graph.pathVoxels[cycle.firstPixel];
         analysis.volumeBranches.push_back(
-            {cycle.component + 1, "cycle", first, "cycle", first, cycle.length});
+            {cycle.component + 1, BranchEnd::Cycle, BranchEnd::Cycle, first, first, cycle.length});
     }
     return analysis;
 }
@@ -87,40 +144,58 @@ void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis
                       bool volumes) {
     // A row at a time through a buffer: a dense skeleton's table runs to gigabytes.
     WriteResultFile(fileName, [&](QIODevice& device) {
-        QByteArray buffer =
-            volumes ? "picture,component,branch,from_kind,from_x,from_y,from_z,to_kind,to_x,to_y,"
-                      "to_z,length\n"
-                    : "picture,component,branch,from_kind,from_x,from_y,to_kind,to_x,to_y,"
-                      "length\n";
-        const auto flush = [&] {
-            const bool written = device.write(buffer) == buffer.size();
-            buffer.clear();
-            return written;
+        // Beyond the name, a row takes at most eight numbers of 20 characters, a length of 313,
+        // two kinds and its separators.
+        constexpr std::size_t kRowRoom = 512;
+        constexpr std::size_t kFlushAt = std::size_t{1} << 16;
+        std::size_t room = kFlushAt + kRowRoom;
+        for (const PictureAnalysis& picture : pictures)
+            room = std::max(room, kFlushAt + kRowRoom +
+                                      static_cast<std::size_t>(Field(picture.picture).size()));
+        RowText rows(room);
+        rows.put(volumes ? "picture,component,branch,from_kind,from_x,from_y,from_z,to_kind,to_x,"
+                           "to_y,to_z,length\n"
+                         : "picture,component,branch,from_kind,from_x,from_y,to_kind,to_x,to_y,"
+                           "length\n");
+        const auto putEnd = [&](BranchEnd kind, auto... coordinates) {
+            rows.put(BranchEndName(kind));
+            ((rows.put(','), rows.put(coordinates)), ...);
+            rows.put(',');
         };
         for (const PictureAnalysis& picture : pictures) {
             const QByteArray name = Field(picture.picture);
-            int number = 0;
+            const std::string_view nameText(name.constData(),
+                                            static_cast<std::size_t>(name.size()));
+            std::uint64_t number = 0;
+            const auto putStart = [&](std::uint32_t component) {
+                rows.put(nameText);
+                rows.put(',');
+                rows.put(component);
+                rows.put(',');
+                rows.put(++number);
+                rows.put(',');
+            };
+            const auto finishRow = [&](double length) {
+                rows.putLength(length);
+                rows.put('\n');
+                return rows.size() < kFlushAt || rows.flush(device);
+            };
             for (const BranchRow& row : picture.branches) {
-                buffer += name + ',' + QByteArray::number(row.component) + ',' +
-                          QByteArray::number(++number) + ',' + row.fromKind + ',' +
-                          QByteArray::number(row.from.x) + ',' + QByteArray::number(row.from.y) +
-                          ',' + row.toKind + ',' + QByteArray::number(row.to.x) + ',' +
-                          QByteArray::number(row.to.y) + ',' + Length(row.length) + '\n';
-                if (buffer.size() >= (1 << 16) && !flush())
+                putStart(row.component);
+                putEnd(row.fromKind, row.from.x, row.from.y);
+                putEnd(row.toKind, row.to.x, row.to.y);
+                if (!finishRow(row.length))
                     return false;
             }
             for (const VolumeBranchRow& row : picture.volumeBranches) {
-                buffer += name + ',' + QByteArray::number(row.component) + ',' +
-                          QByteArray::number(++number) + ',' + row.fromKind + ',' +
-                          QByteArray::number(row.from.x) + ',' + QByteArray::number(row.from.y) +
-                          ',' + QByteArray::number(row.from.z) + ',' + row.toKind + ',' +
-                          QByteArray::number(row.to.x) + ',' + QByteArray::number(row.to.y) + ',' +
-                          QByteArray::number(row.to.z) + ',' + Length(row.length) + '\n';
-                if (buffer.size() >= (1 << 16) && !flush())
+                putStart(row.component);
+                putEnd(row.fromKind, row.from.x, row.from.y, row.from.z);
+                putEnd(row.toKind, row.to.x, row.to.y, row.to.z);
+                if (!finishRow(row.length))
                     return false;
             }
         }
-        return flush();
+        return rows.flush(device);
     });
 }
 

@@ -7,13 +7,19 @@
 #include <QString>
 #include <vector>
 
+// What a branch's end is; both ends of a cycle are the cycle.
+enum class BranchEnd : std::uint8_t { End, Junction, Cycle };
+
+// "end", "junction" or "cycle", as the branch table says.
+const char* BranchEndName(BranchEnd end);
+
 // One branch or cycle of a picture's skeleton as the branch table lists it. A dense skeleton
-// has millions: the kinds are static text, not strings of their own.
+// has millions, held until the table is written: a row takes 32 bytes.
 struct BranchRow {
     std::uint32_t component; // from 1
-    const char* fromKind;    // "end", "junction", or "cycle" for both ends of a cycle
+    BranchEnd fromKind;
+    BranchEnd toKind;
     skel::Pixel from;
-    const char* toKind;
     skel::Pixel to;
     double length;
 };
@@ -21,9 +27,9 @@ struct BranchRow {
 // The same of a volume's skeleton, with the planes of its ends.
 struct VolumeBranchRow {
     std::uint32_t component;
-    const char* fromKind;
+    BranchEnd fromKind;
+    BranchEnd toKind;
     skel::Voxel from;
-    const char* toKind;
     skel::Voxel to;
     double length; // in the spacing's unit
 };

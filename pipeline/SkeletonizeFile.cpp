@@ -162,9 +162,10 @@ void WarnIfGrey(const GreyCensus& census, const SkeletonizeOptions& options,
 }
 
 // The engine refuses a skeleton of more cells than its graph can number.
-skel::SkeletonAnalysis Analyze(const skel::BinaryGrid& skeleton, double prune) {
+skel::SkeletonAnalysis Analyze(const skel::BinaryGrid& skeleton, double prune,
+                               skel::PathCells cells) {
     try {
-        return skel::AnalyzeSkeleton(skeleton, prune);
+        return skel::AnalyzeSkeleton(skeleton, prune, cells);
     } catch (const std::length_error& e) {
         throw Exception(QString::fromLocal8Bit(e.what()));
     }
@@ -186,7 +187,7 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
     skel::BinaryGrid& grid = shapes.grid;
     const bool analyzing = options.measure || options.prune > 0 || options.traceLines;
     // The pieces are looked for only where someone keeps or counts them.
-    const std::optional<skel::BinaryGrid> before =
+    std::optional<skel::BinaryGrid> before =
         options.keepPieces || analyzing ? std::optional(grid) : std::nullopt;
     using Phase = PageProgress::Phase;
     skel::PassReport onPass;
@@ -198,9 +199,13 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         erased = skel::KeepVanishedPieces(*before, grid);
     else if (analyzing && (erased = skel::CountVanishedPieces(*before, grid)) > 0)
         result.warnings << ErasedPiecesWarning(page, erased);
+    before.reset();
     if (analyzing) {
         Tell(progress, page, Phase::Analysing, 0, 0);
-        skel::SkeletonAnalysis analysis = Analyze(grid, options.prune);
+        // Only lines follow the branches' cells.
+        skel::SkeletonAnalysis analysis =
+            Analyze(grid, options.prune,
+                    options.traceLines ? skel::PathCells::All : skel::PathCells::CycleStarts);
         if (options.measure) {
             result.analyses.push_back(
                 SummarizeGraph(PictureName(input, page), analysis.graph, options.listBranches));

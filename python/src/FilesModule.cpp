@@ -203,9 +203,9 @@ py::list Pages(const std::vector<PictureAnalysis>& analyses) {
         figures["erased_pieces"] = analysis.erasedPieces;
         py::list rows;
         for (const BranchRow& row : analysis.branches)
-            rows.append(py::make_tuple(row.component, std::string(row.fromKind), row.from.x,
-                                       row.from.y, std::string(row.toKind), row.to.x, row.to.y,
-                                       row.length));
+            rows.append(py::make_tuple(
+                row.component, std::string(BranchEndName(row.fromKind)), row.from.x, row.from.y,
+                std::string(BranchEndName(row.toKind)), row.to.x, row.to.y, row.length));
         pages.append(py::make_tuple(figures, rows));
     }
     return pages;

@@ -154,7 +154,8 @@ py::tuple Analyze(const py::array& skeleton) {
         py::gil_scoped_release release;
         skel::BinaryGrid grid = skel::python::PackNonzero(view);
         thinned = ThinIfNeeded(grid);
-        const skel::SkeletonGraph graph = skel::AnalyzeSkeleton(grid).graph;
+        const skel::SkeletonGraph graph =
+            skel::AnalyzeSkeleton(grid, 0, skel::PathCells::CycleStarts).graph;
         figures = skel::FiguresOf(graph);
         const auto kind = [](const skel::SkeletonNode& node) {
             return node.kind == skel::NodeKind::EndPoint ? 0 : 1;

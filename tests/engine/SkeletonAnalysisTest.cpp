@@ -567,6 +567,78 @@ TEST_P(Scribble, PruningLeavesNoShortSpurAndEveryPiece) {
     }
 }
 
+// Per cell, the number of its 8-connected piece, pieces numbered in the reading order of
+// their first cell; -1 off the skeleton.
+std::vector<int> PieceNumbers(const BinaryGrid& grid) {
+    const int width = grid.width(), height = grid.height();
+    std::vector<int> number(static_cast<std::size_t>(width * height), -1);
+    int pieces = 0;
+    for (int start = 0; start < width * height; ++start) {
+        if (number[start] >= 0 || !grid.at(start % width, start / width))
+            continue;
+        std::vector<int> pending{start};
+        number[start] = pieces;
+        while (!pending.empty()) {
+            const int cell = pending.back();
+            pending.pop_back();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = cell % width + dx, y = cell / width + dy;
+                    if (x < 0 || y < 0 || x >= width || y >= height || number[y * width + x] >= 0 ||
+                        !grid.at(x, y))
+                        continue;
+                    number[y * width + x] = pieces;
+                    pending.push_back(y * width + x);
+                }
+        }
+        ++pieces;
+    }
+    return number;
+}
+
+// Measuring lists no branch cells; everything else must be as when they are listed, joins
+// through nodes with two ends and pruning included, and pieces numbered as the grid orders them.
+TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
+    for (const BinaryGrid& picture : {ScribblePicture(GetParam()), Noise(GetParam())})
+        for (const double prune : {0.0, 12.0}) {
+            const BinaryGrid skeleton = Thinned(picture);
+            const SkeletonAnalysis all = AnalyzeSkeleton(skeleton, prune, PathCells::All);
+            const SkeletonGraph lean =
+                AnalyzeSkeleton(skeleton, prune, PathCells::CycleStarts).graph;
+            const SkeletonGraph& full = all.graph;
+            EXPECT_EQ(lean.components, full.components);
+            ASSERT_EQ(lean.nodes.size(), full.nodes.size());
+            EXPECT_EQ(lean.nodePixels, full.nodePixels);
+            const std::vector<int> piece = PieceNumbers(all.minimal);
+            const auto pieceAt = [&](Pixel cell) {
+                return static_cast<std::uint32_t>(piece[cell.y * skeleton.width() + cell.x]);
+            };
+            for (std::size_t i = 0; i < full.nodes.size(); ++i) {
+                const SkeletonNode &a = lean.nodes[i], &b = full.nodes[i];
+                EXPECT_TRUE(a.kind == b.kind && a.component == b.component &&
+                            a.firstPixel == b.firstPixel && a.pixelCount == b.pixelCount)
+                    << "node " << i;
+                EXPECT_EQ(b.component, pieceAt(full.position(b))) << "node " << i;
+            }
+            ASSERT_EQ(lean.branches.size(), full.branches.size());
+            for (std::size_t i = 0; i < full.branches.size(); ++i) {
+                const SkeletonPath &a = lean.branches[i], &b = full.branches[i];
+                EXPECT_TRUE(a.component == b.component && a.from == b.from && a.to == b.to &&
+                            a.length == b.length && a.pixelCount == 0)
+                    << "branch " << i;
+            }
+            ASSERT_EQ(lean.cycles.size(), full.cycles.size());
+            for (std::size_t i = 0; i < full.cycles.size(); ++i) {
+                const SkeletonPath &a = lean.cycles[i], &b = full.cycles[i];
+                const Pixel first = full.pathPixels[b.firstPixel];
+                EXPECT_TRUE(a.component == b.component && a.length == b.length &&
+                            a.pixelCount == 1 && lean.pathPixels[a.firstPixel] == first)
+                    << "cycle " << i;
+                EXPECT_EQ(b.component, pieceAt(first)) << "cycle " << i;
+            }
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Analysis, Scribble, ::testing::Values(1u, 2u, 3u, 4u));
 
 } // namespace
