@@ -1,5 +1,6 @@
 #include "VolumeThinning.h"
 
+#include "PassKernels.h"
 #include "VoxelNeighbourhood.h"
 #include "WordMarks.h"
 
@@ -43,7 +44,7 @@ constexpr std::array<Direction, 6> kDirections{{
 constexpr std::size_t kWordsPerItem = 256;
 constexpr std::size_t kWorthwhileWords = 2048;
 
-// A word's candidates; those in `attached` need no re-check (see candidatesOf).
+// A word's candidates; those in `attached` need no re-check (see BorderCandidatesOf).
 struct Candidates {
     std::size_t index;
     Word bits;
@@ -112,101 +113,57 @@ private:
         const std::size_t items = (visit.size() + perItem - 1) / perItem;
         if (found_.size() < items)
             found_.resize(items);
+        const PassKernels& kernels = ActiveKernels();
         team_.forEach(items, threads, [&](std::size_t item) {
+            const std::size_t first = item * perItem;
+            const std::size_t count = std::min(visit.size(), first + perItem) - first;
+            std::array<std::size_t, kWordsPerItem> bordered;
+            const std::size_t borderedCount =
+                withBorder(visit.data() + first, count, direction, bordered.data());
+            std::array<Word, kWordsPerItem> attached, unsettled;
+            const int toward[3] = {direction.dx, direction.dy, direction.dz};
+            kernels.borderCandidatesAt(words_, bordered.data(), borderedCount, rowStride_,
+                                       sliceStride_, toward, attached.data(), unsettled.data());
             std::vector<Candidates>& found = found_[item];
             found.clear();
-            const std::size_t end = std::min(visit.size(), (item + 1) * perItem);
-            for (std::size_t at = item * perItem; at < end; ++at)
-                if (const Candidates candidates = candidatesOf(visit[at], direction);
-                    candidates.bits != 0)
-                    found.push_back(candidates);
+            const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
+            for (std::size_t k = 0; k < borderedCount; ++k) {
+                Word bits = attached[k];
+                for (Word maybe = unsettled[k]; maybe != 0; maybe &= maybe - 1) {
+                    const int bit = std::countr_zero(maybe);
+                    if (voxel::NeighboursConnected(
+                            voxel::GatherHood(words_ + bordered[k], bit, rowStride_, sliceStride_),
+                            behind))
+                        bits |= Word{1} << bit;
+                }
+                if (bits != 0)
+                    found.push_back({bordered[k], bits, attached[k]});
+            }
         });
         items_ = items;
     }
 
-    Candidates candidatesOf(std::size_t index, const Direction& direction) const {
-        const Word* centre = words_ + index;
-        if (*centre == 0) // padding words among them, whose neighbours may not all exist
-            return {index, 0, 0};
-        // Most words visited have no border voxel of the direction, inside a shape or beside
-        // it: one word read or two say so before the 27 are.
-        Word outside = 0;
-        if (direction.dx > 0)
-            outside = (centre[0] >> 1) | (centre[1] << 63);
-        else if (direction.dx < 0)
-            outside = (centre[0] << 1) | (centre[-1] >> 63);
-        else
-            outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
-        Word maybe = *centre & ~outside;
-        if (maybe == 0)
-            return {index, 0, 0};
-        std::array<Word, 27> plane;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const Word* row = centre + dz * sliceStride_ + dy * rowStride_;
-                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
-                plane[at - 1] = (row[0] << 1) | (row[-1] >> 63);
-                plane[at] = row[0];
-                plane[at + 1] = (row[0] >> 1) | (row[1] << 63);
-            }
-        // Bit-sliced counts of the 26 neighbours, saturating at two: end points and lone
-        // voxels stay.
-        Word one = 0, two = 0;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
-                const Word left = plane[at - 1], right = plane[at + 1];
-                two |= (one & (left | right)) | (left & right);
-                one |= left | right;
-                if (dz != 0 || dy != 0) {
-                    two |= one & plane[at];
-                    one |= plane[at];
-                }
-            }
-        maybe &= two;
-        if (maybe == 0)
-            return {index, 0, 0};
-        // Take the voxel's neighbours in three layers across the direction: the one on the
-        // background's side, the voxel's own and the one behind. With an object right behind the
-        // voxel, every neighbour in the last two layers touches it; so do those on the
-        // background's side that have an object right behind them in the voxel's layer. Then
-        // the neighbours are connected, and stay so while the direction's candidates go: the
-        // one behind the voxel and those behind the background side's objects are no
-        // candidates, as they are no border voxels of the direction. Most voxels of a face,
-        // flat or curved, need no search, here or when re-checked.
-        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        Word unbacked = 0;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
-                if (direction.dx != 0) {
-                    const std::size_t out = at + static_cast<std::size_t>(direction.dx + 1) - 1;
-                    unbacked |= plane[out] & ~plane[at];
-                } else if ((direction.dy != 0 && dy == direction.dy) ||
-                           (direction.dz != 0 && dz == direction.dz)) {
-                    const std::size_t back = static_cast<std::size_t>(
-                        voxel::BitOf(0, dy - direction.dy, dz - direction.dz));
-                    for (std::size_t dx = 0; dx < 3; ++dx)
-                        unbacked |= plane[at - 1 + dx] & ~plane[back - 1 + dx];
-                }
-            }
-        const Word attached = maybe & plane[static_cast<std::size_t>(behind)] & ~unbacked;
-        // Nor does an attached voxel need the Euler test: its background neighbours across
-        // faces all reach the one outside it through background, the neighbours beside them on
-        // the background's side being no unbacked objects; so it is simple, and removing a
-        // simple voxel keeps the Euler characteristic.
-        maybe &= ~attached;
-        if (maybe != 0)
-            maybe &= voxel::EulerInvariantLanes(plane);
-        Word found = attached;
-        while (maybe != 0) {
-            const int bit = std::countr_zero(maybe);
-            maybe &= maybe - 1;
-            if (voxel::NeighboursConnected(voxel::GatherHood(centre, bit, rowStride_, sliceStride_),
-                                           behind))
-                found |= Word{1} << bit;
+    // Copies to bordered the indices of the words that hold a border voxel of the direction, in
+    // their order, and returns how many. Most words visited have none, inside a shape or beside
+    // it: one word read or two say so before the 27 are.
+    std::size_t withBorder(const std::size_t* indices, std::size_t count,
+                           const Direction& direction, std::size_t* bordered) const {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const Word* centre = words_ + indices[k];
+            if (*centre == 0) // padding words among them, whose neighbours may not all exist
+                continue;
+            Word outside = 0;
+            if (direction.dx > 0)
+                outside = (centre[0] >> 1) | (centre[1] << 63);
+            else if (direction.dx < 0)
+                outside = (centre[0] << 1) | (centre[-1] >> 63);
+            else
+                outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
+            bordered[kept] = indices[k];
+            kept += (*centre & ~outside) != 0 ? 1 : 0;
         }
-        return {index, found, attached};
+        return kept;
     }
 
     // The order-dependent part: each candidate in raster order goes unless its remaining
