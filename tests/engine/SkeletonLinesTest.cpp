@@ -139,8 +139,9 @@ TEST(SkeletonLinesTest, SmoothingMovesNoPointMoreThanHalfAPixel) {
                           0.5 + 1e-12);
             EXPECT_EQ(moved.back(), i < graph.branches.size() ? cells.back() : moved.front())
                 << "a branch ends at its node, a loop closes";
-            if (i < graph.branches.size())
+            if (i < graph.branches.size()) {
                 EXPECT_EQ(moved.front(), cells.front());
+            }
         }
     }
 }
