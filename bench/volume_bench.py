@@ -5,13 +5,11 @@ the same boolean volumes, in one process.
 
 Needs the package installed (pip install --no-build-isolation .) and python3-skimage. Checks
 that both give the same voxels, then prints medians, one thread and two taken in turn, and
-the memory one thread's call takes beyond its input. The machine's other load shows in every
+the memory one thread's call takes beyond its input (output included). The machine's other load shows in every
 number: run it on a quiet machine.
 """
 
 import argparse
-import os
-import resource
 import statistics
 import time
 
@@ -65,22 +63,17 @@ def median_seconds(function, volume: np.ndarray, repeats: int) -> float:
 
 
 def peak_megabytes(function, volume: np.ndarray) -> float:
-    """How far the resident memory of a call rises above the process's, in a child of its own,
-    whose high-water mark starts where the process stands."""
-    read, write = os.pipe()
-    child = os.fork()
-    if child == 0:
-        os.close(read)
-        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-        function(volume)
-        after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-        os.write(write, str(after - before).encode())
-        os._exit(0)
-    os.close(write)
-    with os.fdopen(read) as pipe:
-        kilobytes = int(pipe.read())
-    os.waitpid(child, 0)
-    return kilobytes / 1024
+    """How far a call raises the process's resident memory above where it stood: the kernel's
+    high-water mark is reset first (Linux)."""
+    def status(field: str) -> int:
+        with open("/proc/self/status") as lines:
+            return next(int(line.split()[1]) for line in lines if line.startswith(field))
+
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
+    before = status("VmRSS:")
+    function(volume)
+    return (status("VmHWM:") - before) / 1024
 
 
 def main() -> None:
