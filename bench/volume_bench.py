@@ -11,6 +11,9 @@ number: run it on a quiet machine.
 
 import argparse
 import statistics
+import subprocess
+import sys
+import tempfile
 import time
 
 import numpy as np
@@ -62,18 +65,29 @@ def median_seconds(function, volume: np.ndarray, repeats: int) -> float:
     return statistics.median(seconds(function, volume) for _ in range(repeats))
 
 
-def peak_megabytes(function, volume: np.ndarray) -> float:
-    """How far a call raises the process's resident memory above where it stood: the kernel's
-    high-water mark is reset first (Linux)."""
-    def status(field: str) -> int:
-        with open("/proc/self/status") as lines:
-            return next(int(line.split()[1]) for line in lines if line.startswith(field))
+# Run in a fresh interpreter, so that no memory freed by earlier calls is reused unseen.
+PEAK = """
+import sys, numpy, skeletonizer
+def status(field):
+    with open("/proc/self/status") as lines:
+        return next(int(line.split()[1]) for line in lines if line.startswith(field))
+volume = numpy.load(sys.argv[1])
+with open("/proc/self/clear_refs", "w") as clear:
+    clear.write("5")
+before = status("VmRSS:")
+skeletonizer.thin(volume, threads=1)
+print((status("VmHWM:") - before) / 1024)
+"""
 
-    with open("/proc/self/clear_refs", "w") as clear:
-        clear.write("5")
-    before = status("VmRSS:")
-    function(volume)
-    return (status("VmHWM:") - before) / 1024
+
+def peak_megabytes(volume: np.ndarray) -> float:
+    """How far one thread's call raises the resident memory of a process holding the volume
+    (Linux: the kernel's high-water mark is reset first)."""
+    with tempfile.NamedTemporaryFile(suffix=".npy") as saved:
+        np.save(saved.name, volume)
+        answer = subprocess.run([sys.executable, "-c", PEAK, saved.name], check=True,
+                                capture_output=True, text=True)
+    return float(answer.stdout)
 
 
 def main() -> None:
@@ -101,7 +115,7 @@ def main() -> None:
             twos.append(seconds(lambda v: skeletonizer.thin(v, threads=2), volume))
         one, two = statistics.median(ones), statistics.median(twos)
         theirs = median_seconds(skeletonize_3d, volume, max(1, arguments.repeats // 2))
-        peak = peak_megabytes(lambda v: skeletonizer.thin(v, threads=1), volume)
+        peak = peak_megabytes(volume)
         print(f"{name:22} {volume.mean():5.0%} {one * 1e3:14.1f} {two * 1e3:10.1f}"
               f" {theirs * 1e3:15.0f} {theirs / one:7.1f}x {theirs / two:7.1f}x {peak:8.0f}")
 
