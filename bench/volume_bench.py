@@ -1,15 +1,19 @@
 """skeletonizer.thin on volumes, one thread and two, against scikit-image's skeletonize_3d on
 the same boolean volumes, in one process.
 
-    /usr/bin/python3 bench/volume_bench.py [--sizes 128 256] [--repeats 5]
+    /usr/bin/python3 bench/volume_bench.py [--sizes 128 256 512] [--repeats 5]
 
 Needs the package installed (pip install --no-build-isolation .) and python3-skimage. Checks
-that both give the same voxels, then prints medians. The machine's other load shows in every
+that both give the same voxels, then prints medians, one thread and two taken in turn, and
+the memory one thread's call takes beyond its input (output included). The machine's other load shows in every
 number: run it on a quiet machine.
 """
 
 import argparse
 import statistics
+import subprocess
+import sys
+import tempfile
 import time
 
 import numpy as np
@@ -51,13 +55,39 @@ def tube_network(size: int, tubes: int = 40, seed: int = 2) -> np.ndarray:
     return volume
 
 
+def seconds(function, volume: np.ndarray) -> float:
+    start = time.perf_counter()
+    function(volume)
+    return time.perf_counter() - start
+
+
 def median_seconds(function, volume: np.ndarray, repeats: int) -> float:
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        function(volume)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+    return statistics.median(seconds(function, volume) for _ in range(repeats))
+
+
+# Run in a fresh interpreter, so that no memory freed by earlier calls is reused unseen.
+PEAK = """
+import sys, numpy, skeletonizer
+def status(field):
+    with open("/proc/self/status") as lines:
+        return next(int(line.split()[1]) for line in lines if line.startswith(field))
+volume = numpy.load(sys.argv[1])
+with open("/proc/self/clear_refs", "w") as clear:
+    clear.write("5")
+before = status("VmRSS:")
+skeletonizer.thin(volume, threads=1)
+print((status("VmHWM:") - before) / 1024)
+"""
+
+
+def peak_megabytes(volume: np.ndarray) -> float:
+    """How far one thread's call raises the resident memory of a process holding the volume
+    (Linux: the kernel's high-water mark is reset first)."""
+    with tempfile.NamedTemporaryFile(suffix=".npy") as saved:
+        np.save(saved.name, volume)
+        answer = subprocess.run([sys.executable, "-c", PEAK, saved.name], check=True,
+                                capture_output=True, text=True)
+    return float(answer.stdout)
 
 
 def main() -> None:
@@ -71,16 +101,23 @@ def main() -> None:
         volumes[f"blobs {size}^3"] = blobs(size)
         volumes[f"tube network {size}^3"] = tube_network(size)
     print(f"{'volume':22} {'fill':>5} {'1 thread (ms)':>14} {'2 threads':>10}"
-          f" {'skeletonize_3d':>15} {'ratio 1':>8} {'ratio 2':>8}")
+          f" {'skeletonize_3d':>15} {'ratio 1':>8} {'ratio 2':>8} {'peak MB':>8}")
     for name, volume in volumes.items():
         ours = skeletonizer.thin(volume, threads=1)
         if not np.array_equal(ours, skeletonize_3d(volume) != 0):
             raise SystemExit(f"{name}: not the voxels skeletonize_3d gives")
-        one = median_seconds(lambda v: skeletonizer.thin(v, threads=1), volume, arguments.repeats)
-        two = median_seconds(lambda v: skeletonizer.thin(v, threads=2), volume, arguments.repeats)
+        if not np.array_equal(ours, skeletonizer.thin(volume, threads=2)):
+            raise SystemExit(f"{name}: two threads give other voxels than one")
+        # In turn, so that the machine's load falls on both alike.
+        ones, twos = [], []
+        for _ in range(arguments.repeats):
+            ones.append(seconds(lambda v: skeletonizer.thin(v, threads=1), volume))
+            twos.append(seconds(lambda v: skeletonizer.thin(v, threads=2), volume))
+        one, two = statistics.median(ones), statistics.median(twos)
         theirs = median_seconds(skeletonize_3d, volume, max(1, arguments.repeats // 2))
+        peak = peak_megabytes(volume)
         print(f"{name:22} {volume.mean():5.0%} {one * 1e3:14.1f} {two * 1e3:10.1f}"
-              f" {theirs * 1e3:15.0f} {theirs / one:7.1f}x {theirs / two:7.1f}x")
+              f" {theirs * 1e3:15.0f} {theirs / one:7.1f}x {theirs / two:7.1f}x {peak:8.0f}")
 
 
 if __name__ == "__main__":

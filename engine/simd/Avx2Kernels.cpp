@@ -63,6 +63,7 @@ void DrawRow(const Word* cells, int width, std::uint32_t ink, std::uint32_t pape
 
 } // namespace
 
-const PassKernels kAvx2Kernels{SelectRun<Avx2>, SelectAt<Avx2>, PackRow, DrawRow};
+const PassKernels kAvx2Kernels{SelectRun<Avx2>, SelectAt<Avx2>, PackRow, DrawRow,
+                               BorderCandidatesAt<Avx2>};
 
 } // namespace skel

@@ -55,6 +55,7 @@ void DrawRow(const Word* cells, int width, std::uint32_t ink, std::uint32_t pape
 
 } // namespace
 
-const PassKernels kAvx512Kernels{SelectRun<Avx512>, SelectAt<Avx512>, PackRow, DrawRow};
+const PassKernels kAvx512Kernels{SelectRun<Avx512>, SelectAt<Avx512>, PackRow, DrawRow,
+                                 BorderCandidatesAt<Avx512>};
 
 } // namespace skel

@@ -76,6 +76,7 @@ void DrawRow(const Word* cells, int width, std::uint32_t ink, std::uint32_t pape
 
 } // namespace
 
-const PassKernels kBaselineKernels{SelectRun<Baseline>, SelectAt<Baseline>, PackRow, DrawRow};
+const PassKernels kBaselineKernels{SelectRun<Baseline>, SelectAt<Baseline>, PackRow, DrawRow,
+                                   BorderCandidatesAt<Baseline>};
 
 } // namespace skel

@@ -5,9 +5,11 @@
 // inline function of the engine's other headers outside it with a type of their own: code built
 // for a wide target must never be the copy that a narrower caller links to.
 
+#include "BorderCandidates.h"
 #include "PassKernels.h"
 #include "ThinningRule.h"
 
+#include <array>
 #include <cstring>
 
 namespace skel {
@@ -98,6 +100,47 @@ std::int64_t SelectAt(const Word* cells, const std::size_t* indices, std::size_t
         total += T::Count(selected[k]);
     }
     return total;
+}
+
+// The border candidates of the word at words[index], built from its 27 words, each read at
+// base + offset + index for the index of its lane.
+template <class W, class Read, class IsZero>
+voxel::BorderCandidates<W> BorderCandidatesFrom(Read read, std::ptrdiff_t rowStride,
+                                                std::ptrdiff_t sliceStride, const int* direction,
+                                                IsZero isZero) {
+    std::array<W, 27> plane;
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const std::ptrdiff_t offset = dz * sliceStride + dy * rowStride;
+            const W before = read(offset - 1), word = read(offset), after = read(offset + 1);
+            const auto at = static_cast<std::size_t>((dz + 1) * 9 + (dy + 1) * 3 + 1);
+            plane[at - 1] = (word << 1) | (before >> 63);
+            plane[at] = word;
+            plane[at + 1] = (word >> 1) | (after << 63);
+        }
+    return voxel::BorderCandidatesOf(plane, direction[0], direction[1], direction[2], isZero);
+}
+
+template <class T>
+void BorderCandidatesAt(const Word* words, const std::size_t* indices, std::size_t count,
+                        std::ptrdiff_t rowStride, std::ptrdiff_t sliceStride, const int* direction,
+                        Word* attached, Word* unsettled) {
+    using V = Lanes<typename T::V>;
+    std::size_t k = 0;
+    for (; k + T::kLanes <= count; k += T::kLanes) {
+        const auto found = BorderCandidatesFrom<V>(
+            [&](std::ptrdiff_t offset) { return V{T::Gather(words + offset, indices + k)}; },
+            rowStride, sliceStride, direction, [](V v) { return T::None(v.v); });
+        T::Store(found.attached.v, attached + k);
+        T::Store(found.unsettled.v, unsettled + k);
+    }
+    for (; k < count; ++k) {
+        const auto found = BorderCandidatesFrom<OneWord>(
+            [&](std::ptrdiff_t offset) { return OneWord{words[offset + indices[k]]}; }, rowStride,
+            sliceStride, direction, [](OneWord v) { return v.v == 0; });
+        attached[k] = found.attached.v;
+        unsettled[k] = found.unsettled.v;
+    }
 }
 
 // The last `count` pixels of a row, fewer than a word's. Targets with masked loads and stores

@@ -26,6 +26,12 @@ struct PassKernels {
     // Sets `width` pixels to ink where the row's cell is 1, to paper elsewhere.
     void (*drawRow)(const Word* cells, int width, std::uint32_t ink, std::uint32_t paper,
                     std::uint32_t* pixels);
+    // For the `count` words at the indices of a packed volume laid out as BitVolume lays it
+    // out, rows and slices rowStride and sliceStride words apart: the border voxels of the
+    // direction {dx, dy, dz} that need no search, and those a search of their neighbours decides.
+    void (*borderCandidatesAt)(const Word* words, const std::size_t* indices, std::size_t count,
+                               std::ptrdiff_t rowStride, std::ptrdiff_t sliceStride,
+                               const int* direction, Word* attached, Word* unsettled);
 };
 
 // The kernels of ActiveVectorTarget().

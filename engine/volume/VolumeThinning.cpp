@@ -1,5 +1,6 @@
 #include "VolumeThinning.h"
 
+#include "PassKernels.h"
 #include "VoxelNeighbourhood.h"
 #include "WordMarks.h"
 
@@ -38,12 +39,17 @@ constexpr std::array<Direction, 6> kDirections{{
     {0, 0, -1},
 }};
 
-// Words are handed to threads in runs of at most kWordsPerItem, at least four per thread;
+// Words are handed to threads in runs of kBlocksPerItem blocks of marks, kWordsPerItem words;
 // fewer words to visit than kWorthwhileWords stay on one thread.
-constexpr std::size_t kWordsPerItem = 256;
+constexpr std::size_t kBlocksPerItem = 4;
+constexpr std::size_t kWordsPerItem = 64 * kBlocksPerItem;
 constexpr std::size_t kWorthwhileWords = 2048;
 
-// A word's candidates; those in `attached` need no re-check (see candidatesOf).
+// The neighbours that come after a voxel in raster order: in the neighbourhood's bit order,
+// which is raster order too, those after the voxel's own bit.
+constexpr voxel::Hood kLater = voxel::kWhole & ~((voxel::kCentre << 1) - 1);
+
+// A word's candidates; those in `attached` need no re-check (see BorderCandidatesOf).
 struct Candidates {
     std::size_t index;
     Word bits;
@@ -58,13 +64,11 @@ public:
           team_(team), changed_{WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
-          near_(volume.wordCount()), grown_(volume.wordCount()),
-          directions_(volume.depth() == 1 ? 4 : kDirections.size()) {
-        for (int z = 0; z < volume.depth(); ++z)
-            for (int y = 0; y < volume.height(); ++y)
-                for (int w = 0; w < volume.wordsPerRow(); ++w)
-                    if (const std::size_t index = volume.wordIndex(z, y, w); words_[index] != 0)
-                        occupied_.push_back(index);
+          occupied_(volume.wordCount()), near_(volume.wordCount()), grown_(volume.wordCount()),
+          directions_(volume.depth() == 1 ? 4 : kDirections.size()), gone_(volume.wordCount(), 0) {
+        for (std::size_t index = 0; index < volume.wordCount(); ++index)
+            if (words_[index] != 0)
+                occupied_.mark(index);
     }
 
     std::vector<std::int64_t> run() {
@@ -76,10 +80,10 @@ public:
                     break;
                 removedPerIteration.push_back(0);
             }
-            const std::vector<std::size_t>& visit = pass < directions_ ? occupied_ : nearChanges();
+            const WordMarks& visit = pass < directions_ ? occupied_ : nearChanges();
             findCandidates(visit, kDirections[direction]);
             removedPerIteration.back() +=
-                removeInOrder(changed_[direction], kDirections[direction]);
+                removeCandidates(changed_[direction], kDirections[direction]);
         }
         return removedPerIteration;
     }
@@ -88,8 +92,8 @@ private:
     // A word's candidates depend only on the 27 words around it, and a candidate kept by its
     // re-check was kept because a neighbour went before it; so a word none of whose 27 words
     // changed since this direction's last pass has no candidates now.
-    // Padding words may be listed too; they hold no voxels, so they have no candidates.
-    const std::vector<std::size_t>& nearChanges() {
+    // Padding words may be marked too; they hold no voxels, so they have no candidates.
+    const WordMarks& nearChanges() {
         near_.clear();
         for (const WordMarks& changed : changed_)
             near_.add(changed);
@@ -99,143 +103,138 @@ private:
         near_.addShifted(grown_, static_cast<std::size_t>(rowStride_));
         grown_ = near_;
         grown_.addShifted(near_, static_cast<std::size_t>(sliceStride_));
-        nearChanges_.clear();
-        grown_.forEach([&](std::size_t index) { nearChanges_.push_back(index); });
-        return nearChanges_;
+        return grown_;
     }
 
     // The candidates of the words to visit, in their order, against the volume as it stands.
-    void findCandidates(const std::vector<std::size_t>& visit, const Direction& direction) {
-        const int threads = team_.threadsFor(visit.size(), kWorthwhileWords);
-        const std::size_t perItem = std::clamp<std::size_t>(
-            visit.size() / (4 * static_cast<std::size_t>(threads)), 1, kWordsPerItem);
-        const std::size_t items = (visit.size() + perItem - 1) / perItem;
-        if (found_.size() < items)
+    void findCandidates(const WordMarks& visit, const Direction& direction) {
+        const int threads = team_.threadsFor(visit.count(), kWorthwhileWords);
+        const std::size_t items = (visit.blockCount() + kBlocksPerItem - 1) / kBlocksPerItem;
+        if (found_.size() < items) {
             found_.resize(items);
+            rechecked_.resize(items);
+        }
+        const PassKernels& kernels = ActiveKernels();
         team_.forEach(items, threads, [&](std::size_t item) {
+            std::array<std::size_t, kWordsPerItem> bordered;
+            const std::size_t borderedCount =
+                withBorder(visit, item * kBlocksPerItem,
+                           std::min(visit.blockCount(), (item + 1) * kBlocksPerItem), direction,
+                           bordered.data());
+            std::array<Word, kWordsPerItem> attached, unsettled;
+            const int toward[3] = {direction.dx, direction.dy, direction.dz};
+            kernels.borderCandidatesAt(words_, bordered.data(), borderedCount, rowStride_,
+                                       sliceStride_, toward, attached.data(), unsettled.data());
             std::vector<Candidates>& found = found_[item];
+            std::vector<Candidates>& rechecked = rechecked_[item];
             found.clear();
-            const std::size_t end = std::min(visit.size(), (item + 1) * perItem);
-            for (std::size_t at = item * perItem; at < end; ++at)
-                if (const Candidates candidates = candidatesOf(visit[at], direction);
-                    candidates.bits != 0)
-                    found.push_back(candidates);
+            rechecked.clear();
+            const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
+            for (std::size_t k = 0; k < borderedCount; ++k) {
+                Word bits = attached[k];
+                for (Word maybe = unsettled[k]; maybe != 0; maybe &= maybe - 1) {
+                    const int bit = std::countr_zero(maybe);
+                    if (voxel::NeighboursConnected(
+                            voxel::GatherHood(words_ + bordered[k], bit, rowStride_, sliceStride_),
+                            behind))
+                        bits |= Word{1} << bit;
+                }
+                if (bits != 0)
+                    found.push_back({bordered[k], bits, attached[k]});
+                if (bits != attached[k])
+                    rechecked.push_back({bordered[k], bits, attached[k]});
+            }
         });
         items_ = items;
+        threads_ = threads;
     }
 
-    Candidates candidatesOf(std::size_t index, const Direction& direction) const {
-        const Word* centre = words_ + index;
-        if (*centre == 0) // padding words among them, whose neighbours may not all exist
-            return {index, 0, 0};
-        // Most words visited have no border voxel of the direction, inside a shape or beside
-        // it: one word read or two say so before the 27 are.
-        Word outside = 0;
-        if (direction.dx > 0)
-            outside = (centre[0] >> 1) | (centre[1] << 63);
-        else if (direction.dx < 0)
-            outside = (centre[0] << 1) | (centre[-1] >> 63);
-        else
-            outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
-        Word maybe = *centre & ~outside;
-        if (maybe == 0)
-            return {index, 0, 0};
-        std::array<Word, 27> plane;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const Word* row = centre + dz * sliceStride_ + dy * rowStride_;
-                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
-                plane[at - 1] = (row[0] << 1) | (row[-1] >> 63);
-                plane[at] = row[0];
-                plane[at + 1] = (row[0] >> 1) | (row[1] << 63);
-            }
-        // Bit-sliced counts of the 26 neighbours, saturating at two: end points and lone
-        // voxels stay.
-        Word one = 0, two = 0;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
-                const Word left = plane[at - 1], right = plane[at + 1];
-                two |= (one & (left | right)) | (left & right);
-                one |= left | right;
-                if (dz != 0 || dy != 0) {
-                    two |= one & plane[at];
-                    one |= plane[at];
-                }
-            }
-        maybe &= two;
-        if (maybe == 0)
-            return {index, 0, 0};
-        // Take the voxel's neighbours in three layers across the direction: the one on the
-        // background's side, the voxel's own and the one behind. With an object right behind the
-        // voxel, every neighbour in the last two layers touches it; so do those on the
-        // background's side that have an object right behind them in the voxel's layer. Then
-        // the neighbours are connected, and stay so while the direction's candidates go: the
-        // one behind the voxel and those behind the background side's objects are no
-        // candidates, as they are no border voxels of the direction. Most voxels of a face,
-        // flat or curved, need no search, here or when re-checked.
-        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        Word unbacked = 0;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const std::size_t at = static_cast<std::size_t>(voxel::BitOf(0, dy, dz));
-                if (direction.dx != 0) {
-                    const std::size_t out = at + static_cast<std::size_t>(direction.dx + 1) - 1;
-                    unbacked |= plane[out] & ~plane[at];
-                } else if ((direction.dy != 0 && dy == direction.dy) ||
-                           (direction.dz != 0 && dz == direction.dz)) {
-                    const std::size_t back = static_cast<std::size_t>(
-                        voxel::BitOf(0, dy - direction.dy, dz - direction.dz));
-                    for (std::size_t dx = 0; dx < 3; ++dx)
-                        unbacked |= plane[at - 1 + dx] & ~plane[back - 1 + dx];
-                }
-            }
-        const Word attached = maybe & plane[static_cast<std::size_t>(behind)] & ~unbacked;
-        // Nor does an attached voxel need the Euler test: its background neighbours across
-        // faces all reach the one outside it through background, the neighbours beside them on
-        // the background's side being no unbacked objects; so it is simple, and removing a
-        // simple voxel keeps the Euler characteristic.
-        maybe &= ~attached;
-        if (maybe != 0)
-            maybe &= voxel::EulerInvariantLanes(plane);
-        Word found = attached;
-        while (maybe != 0) {
-            const int bit = std::countr_zero(maybe);
-            maybe &= maybe - 1;
-            if (voxel::NeighboursConnected(voxel::GatherHood(centre, bit, rowStride_, sliceStride_),
-                                           behind))
-                found |= Word{1} << bit;
-        }
-        return {index, found, attached};
+    // Copies to bordered the indices of the words marked in visit's blocks first to end - 1
+    // that hold a border voxel of the direction, in their order, and returns how many. Most
+    // words visited have none, inside a shape or beside it: one word read or two say so before
+    // the 27 are.
+    std::size_t withBorder(const WordMarks& visit, std::size_t first, std::size_t end,
+                           const Direction& direction, std::size_t* bordered) const {
+        std::size_t kept = 0;
+        visit.forEachIn(first, end, [&](std::size_t index) {
+            const Word* centre = words_ + index;
+            if (*centre == 0) // padding words among them, whose neighbours may not all exist
+                return;
+            Word outside = 0;
+            if (direction.dx > 0)
+                outside = (centre[0] >> 1) | (centre[1] << 63);
+            else if (direction.dx < 0)
+                outside = (centre[0] << 1) | (centre[-1] >> 63);
+            else
+                outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
+            bordered[kept] = index;
+            kept += (*centre & ~outside) != 0 ? 1 : 0;
+        });
+        return kept;
     }
 
-    // The order-dependent part: each candidate in raster order goes unless its remaining
-    // neighbours fall apart without it. Returns how many went; changed gets their words.
-    std::int64_t removeInOrder(WordMarks& changed, const Direction& direction) {
+    // Removes the direction's candidates as if one by one in raster order, each unless its
+    // remaining neighbours fall apart without it by then. Returns how many went; changed gets
+    // their words.
+    std::int64_t removeCandidates(WordMarks& changed, const Direction& direction) {
         changed.clear();
-        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        std::int64_t removed = 0;
-        for (std::size_t item = 0; item < items_; ++item)
+        removedPerItem_.assign(items_, 0);
+        // Attached candidates go whatever goes before them: all at once, on every thread,
+        // noting them in gone_ for the re-checks.
+        team_.forEach(items_, threads_, [&](std::size_t item) {
+            std::int64_t removed = 0;
+            std::size_t block = 0;
+            std::uint64_t marks = 0;
             for (const Candidates& candidates : found_[item]) {
+                if (candidates.attached == 0)
+                    continue;
+                words_[candidates.index] &= ~candidates.attached;
+                gone_[candidates.index] = candidates.attached;
+                removed += std::popcount(candidates.attached);
+                if (candidates.index / 64 != block) {
+                    if (marks != 0)
+                        changed.markShared(block, marks);
+                    block = candidates.index / 64;
+                    marks = 0;
+                }
+                marks |= std::uint64_t{1} << (candidates.index % 64);
+            }
+            if (marks != 0)
+                changed.markShared(block, marks);
+            removedPerItem_[item] = removed;
+        });
+        std::int64_t removed = 0;
+        for (const std::int64_t count : removedPerItem_)
+            removed += count;
+        // The rest in raster order. A voxel's neighbours before it in that order are as the
+        // order leaves them; those after it are as they were before the direction, that is as
+        // they are now with this direction's attached voxels put back.
+        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
+        for (std::size_t item = 0; item < items_; ++item)
+            for (const Candidates& candidates : rechecked_[item]) {
+                Word bits = candidates.bits & ~candidates.attached, gone = 0;
                 Word* centre = words_ + candidates.index;
-                Word bits = candidates.bits & ~candidates.attached, gone = candidates.attached;
-                *centre &= ~gone;
-                while (bits != 0) {
+                for (; bits != 0; bits &= bits - 1) {
                     const int bit = std::countr_zero(bits);
-                    bits &= bits - 1;
-                    const Word mask = Word{1} << bit;
-                    *centre &= ~mask;
-                    if (voxel::NeighboursConnected(
-                            voxel::GatherHood(centre, bit, rowStride_, sliceStride_), behind))
-                        gone |= mask;
-                    else
-                        *centre |= mask;
+                    const voxel::Hood hood =
+                        voxel::GatherHood(centre, bit, rowStride_, sliceStride_) |
+                        (voxel::GatherHood(gone_.data() + candidates.index, bit, rowStride_,
+                                           sliceStride_) &
+                         kLater);
+                    if (voxel::NeighboursConnected(hood, behind)) {
+                        *centre &= ~(Word{1} << bit);
+                        gone |= Word{1} << bit;
+                    }
                 }
                 if (gone != 0) {
                     changed.mark(candidates.index);
                     removed += std::popcount(gone);
                 }
             }
+        team_.forEach(items_, threads_, [&](std::size_t item) {
+            for (const Candidates& candidates : found_[item])
+                gone_[candidates.index] = 0;
+        });
         return removed;
     }
 
@@ -243,15 +242,21 @@ private:
     std::ptrdiff_t rowStride_;
     std::ptrdiff_t sliceStride_;
     ThreadTeam& team_;
-    std::vector<std::size_t> occupied_;
     // The words each of the last six passes changed, by pass number modulo 6.
     std::array<WordMarks, 6> changed_;
+    // The words holding voxels at the start, all visited in the first iteration.
+    WordMarks occupied_;
     WordMarks near_;
     WordMarks grown_;
-    std::vector<std::size_t> nearChanges_;
     std::size_t directions_;
+    // The candidates each item found, and those of them to be re-checked.
     std::vector<std::vector<Candidates>> found_;
+    std::vector<std::vector<Candidates>> rechecked_;
     std::size_t items_ = 0;
+    int threads_ = 1;
+    // The attached voxels the current direction removed.
+    std::vector<Word> gone_;
+    std::vector<std::int64_t> removedPerItem_;
 };
 
 } // namespace

@@ -53,8 +53,9 @@ constexpr Hood Grown(Hood reached) {
 // characteristic only through the cells of its own cube that no neighbour shares: +1 per such
 // vertex, -1 per edge, +1 per face, -1 for the cube. This is the sum over the eight octants of
 // the 26-neighbourhood's table, written as the cell counts it stands for, in bit-sliced sums.
-inline std::uint64_t EulerInvariantLanes(const std::array<std::uint64_t, 27>& plane) {
-    using Word = std::uint64_t;
+// W is a word or a vector of words, any type with the bitwise operators.
+template <class W> W EulerInvariantLanes(const std::array<W, 27>& plane) {
+    using Word = W;
     const auto at = [&](int dx, int dy, int dz) {
         return plane[static_cast<std::size_t>(BitOf(dx, dy, dz))];
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,11 @@ public:
     explicit WordMarks(std::size_t words) : blocks_((words + 63) / 64, 0) {}
 
     void mark(std::size_t index) { blocks_[index / 64] |= Block{1} << (index % 64); }
+    // Marks the indices from 64 * block to 64 * block + 63 whose bits are set in marks, beside
+    // other threads doing the same.
+    void markShared(std::size_t block, std::uint64_t marks) {
+        std::atomic_ref<Block>(blocks_[block]).fetch_or(marks, std::memory_order_relaxed);
+    }
     void clear() { std::fill(blocks_.begin(), blocks_.end(), 0); }
 
     // Marks every index marked in other.
@@ -43,9 +49,21 @@ public:
         }
     }
 
-    // Calls visit(index) for every marked index, in ascending order.
-    template <class Visit> void forEach(Visit&& visit) const {
-        for (std::size_t block = 0; block < blocks_.size(); ++block)
+    // Marks are kept 64 indices to a block: block b holds indices 64 * b to 64 * b + 63.
+    std::size_t blockCount() const { return blocks_.size(); }
+
+    // How many indices are marked.
+    std::size_t count() const {
+        std::size_t total = 0;
+        for (const Block block : blocks_)
+            total += static_cast<std::size_t>(std::popcount(block));
+        return total;
+    }
+
+    // Calls visit(index) for every marked index of the blocks from first to end - 1, in
+    // ascending order.
+    template <class Visit> void forEachIn(std::size_t first, std::size_t end, Visit&& visit) const {
+        for (std::size_t block = first; block < end; ++block)
             for (Block bits = blocks_[block]; bits != 0; bits &= bits - 1)
                 visit(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     }

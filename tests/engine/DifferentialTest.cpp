@@ -7,6 +7,7 @@
 #include "ThinningPass.h"
 #include "ThinningRule.h"
 #include "ThreadTeam.h"
+#include "UsingTarget.h"
 #include "VectorTarget.h"
 
 #include <algorithm>
@@ -168,24 +169,6 @@ template <class Check> void ForEachCase(Check&& check) {
         if (::testing::Test::HasFailure())
             return;
     }
-}
-
-// Runs the kernels of one target while it lives, then those of the target before.
-class UsingTarget {
-public:
-    explicit UsingTarget(VectorTarget target) : before_(ActiveVectorTarget()) {
-        UseVectorTarget(target);
-    }
-    ~UsingTarget() { UseVectorTarget(before_); }
-    UsingTarget(const UsingTarget&) = delete;
-    UsingTarget& operator=(const UsingTarget&) = delete;
-
-private:
-    VectorTarget before_;
-};
-
-std::string TargetName(const ::testing::TestParamInfo<VectorTarget>& info) {
-    return std::string(NameOf(info.param));
 }
 
 // Every target this processor runs gives the plain rule's cells.

@@ -3,6 +3,8 @@
 #include "BitVolume.h"
 #include "PlainVolumeThinning.h"
 #include "ThreadTeam.h"
+#include "UsingTarget.h"
+#include "VectorTarget.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -180,6 +182,28 @@ TEST_P(VolumeThinningThreads, SameAsOneThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Teams, VolumeThinningThreads, ::testing::Values(2, 3));
+
+// Every target this processor runs finds the plain thinning's candidates, alone and shared.
+class VolumeThinningTargets : public ::testing::TestWithParam<VectorTarget> {};
+
+TEST_P(VolumeThinningTargets, SameVoxelsAsPlain) {
+    const UsingTarget onTarget(GetParam());
+    for (unsigned seed = 200; seed < 230; ++seed) {
+        reference::Volume plain = VolumeMaker(seed).make(seed);
+        BitVolume alone = Packed(plain);
+        BitVolume shared = alone;
+        ThreadTeam one(1);
+        ThreadTeam two(2, ThreadTeam::Sharing::Always);
+        const std::vector<std::int64_t> counts = reference::ThinVolume(plain);
+        EXPECT_EQ(ThinVolume(alone, one), counts) << seed;
+        EXPECT_EQ(ThinVolume(shared, two), counts) << seed;
+        EXPECT_TRUE(alone == Packed(plain)) << seed;
+        EXPECT_TRUE(shared == Packed(plain)) << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, VolumeThinningTargets,
+                         ::testing::ValuesIn(AvailableVectorTargets()), TargetName);
 
 } // namespace
 } // namespace skel::testing
