@@ -1,10 +1,8 @@
 #include "OptionTable.h"
 
-#include <array>
-
 namespace {
 
-constexpr std::array<OptionRow, 21> Rows = {{
+constexpr OptionRow Rows[] = {
     {"output", "o", nullptr, "path",
      "Folder for the results, each named after its picture. For one picture, the result's file "
      "name instead, unless it names a folder or ends with '/'; '-' writes it to standard output."},
@@ -66,7 +64,7 @@ constexpr std::array<OptionRow, 21> Rows = {{
     {"allow-truncated", nullptr, "allow_truncated", nullptr,
      "Skeletonize what can be read of a picture whose file ends before its data does, with a "
      "warning, instead of failing it."},
-}};
+};
 
 } // namespace
 

@@ -1,3 +1,5 @@
+#include "RunSkeletonize.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,20 +14,6 @@
 #include <numbers>
 
 namespace {
-
-struct Outcome {
-    int exitCode;
-    QString err;
-};
-
-Outcome Skeletonize(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(SKELETONIZE_PATH), arguments);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // The rows of a CSV table without quoted fields, header first.
 QList<QStringList> ReadTable(const QString& path) {
@@ -136,7 +124,7 @@ TEST_F(AnalysisCli, StatsOfPicturesWithKnownFigures) {
         if (fixture.prune)
             arguments << "--prune" << fixture.prune;
 
-        const Outcome run = Skeletonize(arguments);
+        const Outcome run = RunSkeletonize(arguments);
 
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QList<QStringList> stats = ReadTable(Path("stats.csv"));
@@ -187,9 +175,10 @@ TEST_F(AnalysisCli, OnlyPruningChangesTheDrawnSkeletonInEveryStyleAndFormat) {
     const QString picture = Path("bar.png");
     ASSERT_TRUE(BarWithABump().save(picture));
     ASSERT_EQ(
-        Skeletonize({picture, "-o", Path("plain.png"), "--stats", Path("plain.csv")}).exitCode, 0);
+        RunSkeletonize({picture, "-o", Path("plain.png"), "--stats", Path("plain.csv")}).exitCode,
+        0);
     // Measuring alone leaves the drawing as the window's.
-    ASSERT_EQ(Skeletonize({picture, "-o", Path("window.png")}).exitCode, 0);
+    ASSERT_EQ(RunSkeletonize({picture, "-o", Path("window.png")}).exitCode, 0);
     EXPECT_EQ(QImage(Path("plain.png")), QImage(Path("window.png")));
     const qsizetype plainRed = CountPixels(QImage(Path("plain.png")), 0xFFFF0000u);
     ASSERT_EQ(ReadTable(Path("plain.csv"))[1][2], "3"); // the two ends and the spur's
@@ -206,8 +195,8 @@ TEST_F(AnalysisCli, OnlyPruningChangesTheDrawnSkeletonInEveryStyleAndFormat) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.style);
         const QString stats = Path(QStringLiteral("%1.csv").arg(row.style));
-        const Outcome run = Skeletonize({picture, "-o", Path(row.output), "--style", row.style,
-                                         "--prune", "20", "--stats", stats});
+        const Outcome run = RunSkeletonize({picture, "-o", Path(row.output), "--style", row.style,
+                                            "--prune", "20", "--stats", stats});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(ReadTable(stats)[1].mid(1, 5), (QStringList{"1", "2", "0", "1", "0"}));
         const qsizetype pruned = CountPixels(QImage(Path(row.output)), row.skeleton);
@@ -229,10 +218,10 @@ TEST_F(AnalysisCli, ErasedPiecesAreCountedAndKeptWhenAsked) {
     const QString input = Path("stops.png");
     ASSERT_TRUE(picture.save(input));
 
-    const Outcome plain = Skeletonize(
+    const Outcome plain = RunSkeletonize(
         {input, "-o", Path("plain.png"), "--style", "mask", "--stats", Path("plain.csv")});
-    const Outcome kept = Skeletonize({input, "-o", Path("kept.png"), "--style", "mask", "--stats",
-                                      Path("kept.csv"), "--keep-pieces"});
+    const Outcome kept = RunSkeletonize({input, "-o", Path("kept.png"), "--style", "mask",
+                                         "--stats", Path("kept.csv"), "--keep-pieces"});
 
     ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
     EXPECT_TRUE(plain.err.contains("3 pieces were erased entirely by the thinning"))
@@ -261,8 +250,9 @@ TEST_F(AnalysisCli, TablesListThePicturesThatSucceededInTheirOrder) {
     file.write("not a picture");
     file.close();
 
-    const Outcome run = Skeletonize({first, broken, last, "-o", Path("out"), "-j", "2", "--stats",
-                                     Path("stats.csv"), "--branches", Path("branches.csv")});
+    const Outcome run =
+        RunSkeletonize({first, broken, last, "-o", Path("out"), "-j", "2", "--stats",
+                        Path("stats.csv"), "--branches", Path("branches.csv")});
 
     EXPECT_EQ(run.exitCode, 1);
     const QList<QStringList> stats = ReadTable(Path("stats.csv"));
@@ -282,7 +272,7 @@ TEST_F(AnalysisCli, MistakesAreReported) {
     ASSERT_TRUE(BarWithABump().save(picture));
     for (const char* length : {"0", "-2", "ten", "nan"}) {
         SCOPED_TRACE(length);
-        const Outcome run = Skeletonize({picture, "-o", Path("out.bmp"), "--prune", length});
+        const Outcome run = RunSkeletonize({picture, "-o", Path("out.bmp"), "--prune", length});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains("invalid prune length")) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(Path("out.bmp")));
@@ -290,7 +280,7 @@ TEST_F(AnalysisCli, MistakesAreReported) {
 
     // Found before any picture is read, so nothing is written.
     const QString unwritable = picture + "/stats.csv";
-    const Outcome run = Skeletonize({picture, "-o", Path("out.bmp"), "--stats", unwritable});
+    const Outcome run = RunSkeletonize({picture, "-o", Path("out.bmp"), "--stats", unwritable});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Cannot create folder " + picture)) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("out.bmp")));
@@ -318,8 +308,8 @@ TEST_F(AnalysisCli, LinesAreTheBranchesOfTheTablesAndLandOnTheMap) {
     ASSERT_TRUE(world.open(QIODevice::WriteOnly));
     world.write("2\n0\n0\n-2\n500001\n6099999\n");
     world.close();
-    ASSERT_EQ(Skeletonize({picture, "-o", Path("out.png"), "--branches", Path("b.csv"), "--lines",
-                           Path("plus.geojson")})
+    ASSERT_EQ(RunSkeletonize({picture, "-o", Path("out.png"), "--branches", Path("b.csv"),
+                              "--lines", Path("plus.geojson")})
                   .exitCode,
               0);
     const QList<QStringList> branches = ReadTable(Path("b.csv"));
@@ -348,7 +338,7 @@ TEST_F(AnalysisCli, LinesAreTheBranchesOfTheTablesAndLandOnTheMap) {
     tableLengths.sort();
     EXPECT_EQ(lengths, tableLengths);
 
-    ASSERT_EQ(Skeletonize(
+    ASSERT_EQ(RunSkeletonize(
                   {picture, "-o", Path("out.png"), "--lines", Path("plus.svg"), "--simplify", "1"})
                   .exitCode,
               0);
@@ -382,7 +372,7 @@ TEST_F(AnalysisCli, LinesFilesThatCannotBeAreRefused) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
         const Outcome refused =
-            Skeletonize(QStringList{picture, "-o", Path("out")} + row.arguments);
+            RunSkeletonize(QStringList{picture, "-o", Path("out")} + row.arguments);
         EXPECT_EQ(refused.exitCode, row.exitCode);
         EXPECT_TRUE(refused.err.contains(row.says)) << refused.err.toStdString();
     }

@@ -1,5 +1,6 @@
 #include "ByteWriter.h"
 #include "MetafileBuilder.h"
+#include "RunSkeletonize.h"
 #include "SkeletonizeImage.h"
 #include "TiffBuilder.h"
 #include "graphics/Metafile.h"
@@ -11,53 +12,13 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-struct Outcome {
-    int exitCode;
-    QString out;
-    QString err;
-    QByteArray outBytes;
-};
-
-// Runs the program as on a machine without a display.
-// `input` is given on standard input; standard output goes to `outputFile`
-// when one is named.
-// `fileSizeLimit`, when not negative, is the most bytes a file may take, as
-// on a full disk.
-Outcome RunSkeletonize(const QStringList& arguments, const QByteArray& input = {},
-                       const QString& outputFile = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QString::fromLatin1(name));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    process.setChildProcessModifier([fileSizeLimit] {
-        // Writes past the limit then fail with EFBIG instead of killing.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{fileSizeLimit, fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    process.start(QStringLiteral(SKELETONIZE_PATH), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QByteArray out = process.readAllStandardOutput();
-    return {exitCode, QString::fromUtf8(out), QString::fromUtf8(process.readAllStandardError()),
-            out};
-}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);

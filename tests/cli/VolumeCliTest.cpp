@@ -1,3 +1,4 @@
+#include "RunSkeletonize.h"
 #include "TiffBuilder.h"
 #include "VolumeSkeletonAnalysis.h"
 #include "VolumeThinning.h"
@@ -5,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -13,20 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct Outcome {
-    int exitCode;
-    QString err;
-};
-
-Outcome Skeletonize(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(SKELETONIZE_PATH), arguments);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -154,7 +140,7 @@ TEST_F(VolumeCli, AStackIsThinnedSliceForSliceAsTheEngineThinsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        const Outcome outcome = Skeletonize(
+        const Outcome outcome = RunSkeletonize(
             QStringList{"--volume", "--style", c.style, Path("stack.tif"), "-o", Path(c.output)} +
             c.options);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
@@ -187,7 +173,7 @@ TEST_F(VolumeCli, WhatIsNoVolumeFailsThatPictureSayingWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         const Outcome outcome =
-            Skeletonize({"--volume", Path(c.input), "-o", Path(QStringLiteral("out.tif"))});
+            RunSkeletonize({"--volume", Path(c.input), "-o", Path(QStringLiteral("out.tif"))});
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_TRUE(outcome.err.contains(QLatin1String(c.message))) << outcome.err.toStdString();
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.tif"))));
@@ -218,7 +204,7 @@ TEST_F(VolumeCli, WhatVolumesCannotDoOrCannotTakeIsAUsageErrorBeforeAnyWork) {
             arguments << "-o" << Path("result");
         for (const QString& option : c.options)
             arguments << (option.contains(QLatin1Char('.')) ? Path(option) : option);
-        const Outcome outcome = Skeletonize(arguments);
+        const Outcome outcome = RunSkeletonize(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_TRUE(outcome.err.contains(QLatin1String(c.message))) << outcome.err.toStdString();
         for (const char* written : {"result", "x.bmp", "s.csv", "b.csv"})
@@ -227,7 +213,8 @@ TEST_F(VolumeCli, WhatVolumesCannotDoOrCannotTakeIsAUsageErrorBeforeAnyWork) {
 }
 
 TEST_F(VolumeCli, SpacingWithoutVolumeIsAUsageError) {
-    const Outcome outcome = Skeletonize({"--spacing", "1,1,1", Path("a.png"), "-o", Path("b.png")});
+    const Outcome outcome =
+        RunSkeletonize({"--spacing", "1,1,1", Path("a.png"), "-o", Path("b.png")});
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_TRUE(outcome.err.contains(QLatin1String("--spacing gives a volume's voxel size; it "
                                                    "needs --volume")))
@@ -283,10 +270,10 @@ TEST_F(VolumeCli, FiguresBranchesAndPruningAreInTheSpacingGivenOrStated) {
             skel::AnalyzeVolumeSkeleton(skeleton, c.expected, 4);
         ASSERT_GT(figures.branches, 0u);
         const Outcome outcome =
-            Skeletonize(QStringList{"--volume", "--threshold", "130", "--style", "mask",
-                                    Path("stack.tif"), "-o", Path("pruned.tif"), "--prune", "4",
-                                    "--stats", Path("s.csv"), "--branches", Path("b.csv")} +
-                        c.options);
+            RunSkeletonize(QStringList{"--volume", "--threshold", "130", "--style", "mask",
+                                       Path("stack.tif"), "-o", Path("pruned.tif"), "--prune", "4",
+                                       "--stats", Path("s.csv"), "--branches", Path("b.csv")} +
+                           c.options);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
         EXPECT_TRUE(ReadResult(Path("pruned.tif"), false) == pruned.skeleton);
         const skel::SkeletonFigures after = skel::FiguresOf(pruned.graph);
@@ -346,8 +333,8 @@ TEST_F(VolumeCli, AFolderOfNumberedSlicesIsOneVolume) {
     for (const char* output : {"out/", "one.tif"}) {
         SCOPED_TRACE(output);
         const Outcome outcome =
-            Skeletonize({"--volume", "-r", "--threshold", "130", "--style", "mask", Path("slices"),
-                         "-o", Path(QLatin1String(output))});
+            RunSkeletonize({"--volume", "-r", "--threshold", "130", "--style", "mask",
+                            Path("slices"), "-o", Path(QLatin1String(output))});
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
         const QString result = QLatin1String(output) == QLatin1String("out/")
                                    ? Path("out/slices.tif")
@@ -379,8 +366,8 @@ TEST_F(VolumeCli, AFolderThatIsNoVolumeFailsSayingWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        const Outcome outcome =
-            Skeletonize({"--volume", "-r", Path(QLatin1String(c.folder)), "-o", Path("out.tif")});
+        const Outcome outcome = RunSkeletonize(
+            {"--volume", "-r", Path(QLatin1String(c.folder)), "-o", Path("out.tif")});
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_TRUE(outcome.err.contains(c.message)) << outcome.err.toStdString();
         EXPECT_FALSE(QFile::exists(Path("out.tif")));
