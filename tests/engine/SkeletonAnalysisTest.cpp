@@ -596,8 +596,9 @@ std::vector<int> PieceNumbers(const BinaryGrid& grid) {
     return number;
 }
 
-// Measuring lists no branch cells; everything else must be as when they are listed, joins
-// through nodes with two ends and pruning included, and pieces numbered as the grid orders them.
+// Measuring lists no branch cells and only the first of a node's; everything else must be as
+// when they are listed, joins through nodes with two ends and pruning included, and pieces
+// numbered as the grid orders them.
 TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
     for (const BinaryGrid& picture : {ScribblePicture(GetParam()), Noise(GetParam())})
         for (const double prune : {0.0, 12.0}) {
@@ -608,7 +609,7 @@ TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
             const SkeletonGraph& full = all.graph;
             EXPECT_EQ(lean.components, full.components);
             ASSERT_EQ(lean.nodes.size(), full.nodes.size());
-            EXPECT_EQ(lean.nodePixels, full.nodePixels);
+            EXPECT_EQ(lean.nodePixels.size(), full.nodes.size()) << "the first cell of each node";
             const std::vector<int> piece = PieceNumbers(all.minimal);
             const auto pieceAt = [&](Pixel cell) {
                 return static_cast<std::uint32_t>(piece[cell.y * skeleton.width() + cell.x]);
@@ -616,7 +617,7 @@ TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
             for (std::size_t i = 0; i < full.nodes.size(); ++i) {
                 const SkeletonNode &a = lean.nodes[i], &b = full.nodes[i];
                 EXPECT_TRUE(a.kind == b.kind && a.component == b.component &&
-                            a.firstPixel == b.firstPixel && a.pixelCount == b.pixelCount)
+                            lean.position(a) == full.position(b) && a.pixelCount == b.pixelCount)
                     << "node " << i;
                 EXPECT_EQ(b.component, pieceAt(full.position(b))) << "node " << i;
             }
