@@ -1,5 +1,6 @@
 #include "SkeletonGraph.h"
 
+#include "AnalysisKernels.h"
 #include "NeighbourWords.h"
 #include "Neighbourhood.h"
 #include "ThinningRule.h"
@@ -18,42 +19,6 @@ namespace {
 
 using Word = BitGrid::Word;
 constexpr std::uint32_t kNone = UINT32_MAX;
-
-// The cells of a word by their count of neighbours, all 64 at once.
-struct Degrees {
-    Word none; // a lone dot
-    Word one;  // an end point
-    Word two;  // inside a line
-    Word more; // part of a junction
-};
-
-// Adds three words column by column into the low and high bit of each column's sum.
-void AddThree(Word a, Word b, Word c, Word& low, Word& high) {
-    const Word ab = a ^ b;
-    low = ab ^ c;
-    high = (a & b) | (ab & c);
-}
-
-// Word i must be inside the grid.
-Degrees DegreesAt(const BitGrid& grid, std::size_t i) {
-    const NeighbourWords n = NeighbourWordsAt(grid, i);
-    Word low1, high1, low2, high2, low3, high3;
-    AddThree(n.west, n.southWest, n.south, low1, high1);
-    AddThree(n.southEast, n.east, n.northEast, low2, high2);
-    AddThree(low1, low2, n.north, low3, high3);
-    const Word ones = low3 ^ n.northWest;
-    // Four words of twos; add them up to the twos bit and whether four or more are set.
-    Word twosLow, twosHigh;
-    AddThree(high1, high2, high3, twosLow, twosHigh);
-    const Word lastTwo = low3 & n.northWest;
-    const Word twos = twosLow ^ lastTwo;
-    const Word fourOrMore = twosHigh | (twosLow & lastTwo);
-    const Word self = grid.words()[i];
-    const Word none = self & ~(ones | twos | fourOrMore);
-    const Word one = self & ones & ~twos & ~fourOrMore;
-    const Word two = self & ~ones & twos & ~fourOrMore;
-    return {none, one, two, self & ~(none | one | two)};
-}
 
 // Reading order.
 std::uint64_t PlaceOf(Pixel cell) {
@@ -116,7 +81,9 @@ class GraphBuilder {
 public:
     GraphBuilder(const BitGrid& grid, PathCells cells)
         : grid_(grid), paths_(cells), junctions_(grid.width(), grid.height()),
-          ports_(grid.width(), grid.height()), visited_(grid.width(), grid.height()) {}
+          ports_(grid.width(), grid.height()), visited_(grid.width(), grid.height()),
+          kernels_(ActiveAnalysisKernels()), rowEnds_(static_cast<std::size_t>(grid.wordsPerRow())),
+          rowLines_(rowEnds_.size()), rowJunctions_(rowEnds_.size()) {}
 
     SkeletonGraph build() {
         classifyCells();
@@ -144,6 +111,14 @@ private:
         std::size_t from; // into the way
     };
 
+    // Sorts the cells of row y by their count of neighbours into rowEnds_, rowLines_ and
+    // rowJunctions_, several words at once where the processor can.
+    void sortRow(int y) {
+        kernels_.degreesRun(grid_.words(), grid_.wordIndex(y, 0),
+                            static_cast<std::size_t>(grid_.wordsPerRow()), grid_.stride(),
+                            rowEnds_.data(), rowLines_.data(), rowJunctions_.data());
+    }
+
     // End points are the ports outside junctions.
     Word endPointsAt(std::size_t i) const { return ports_.words()[i] & ~junctions_.words()[i]; }
 
@@ -167,18 +142,22 @@ private:
     void classifyCells() {
         std::uint64_t nodeCells = 0;
         for (int y = 0; y < grid_.height(); ++y) {
+            sortRow(y);
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
-                if (grid_.words()[i] == 0)
+                const Word self = grid_.words()[i];
+                if (self == 0)
                     continue;
-                const Degrees degrees = DegreesAt(grid_, i);
-                if (degrees.more != 0)
-                    junctions_.words()[i] = degrees.more;
-                if (degrees.one != 0)
-                    ports_.words()[i] = degrees.one;
-                nodeCells += static_cast<std::uint64_t>(CountCells(degrees.one | degrees.more));
-                lineCells_ += static_cast<std::size_t>(CountCells(degrees.two));
-                for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
+                const auto at = static_cast<std::size_t>(w);
+                const Word ends = rowEnds_[at], lines = rowLines_[at],
+                           junctions = rowJunctions_[at];
+                if (junctions != 0)
+                    junctions_.words()[i] = junctions;
+                if (ends != 0)
+                    ports_.words()[i] = ends;
+                nodeCells += static_cast<std::uint64_t>(CountCells(ends | junctions));
+                lineCells_ += static_cast<std::size_t>(CountCells(lines));
+                for (Word bits = self & ~(ends | lines | junctions); bits != 0; bits &= bits - 1)
                     dots_.push_back({w * BitGrid::kBitsPerWord + std::countr_zero(bits), y});
             }
             // Node cells and the pixels of a path are counted in 32 bits, and so are nodes and
@@ -222,9 +201,10 @@ private:
     // The branches traceBranches finds, counted from the cells alone: a line of cells with two
     // neighbours touches a node cell at either end, and an end point touching another node cell
     // is a branch without inner cells, met from both ends where two end points touch.
-    std::size_t countBranches() const {
+    std::size_t countBranches() {
         std::size_t lineEnds = 0, endsTouchingNodes = 0, endsTouchingEnds = 0;
-        for (int y = 0; y < grid_.height(); ++y)
+        for (int y = 0; y < grid_.height(); ++y) {
+            sortRow(y);
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
@@ -232,13 +212,14 @@ private:
                 const NeighbourWords junctions = NeighbourWordsAt(junctions_, i);
                 const NeighbourWords ends =
                     Without(NeighbourWordsAt(ports_, i), NeighbourWordsAt(junctions_, i));
-                const Word lines = DegreesAt(grid_, i).two;
+                const Word lines = rowLines_[static_cast<std::size_t>(w)];
                 lineEnds += CountAround(lines, junctions) + CountAround(lines, ends);
                 const Word self = endPointsAt(i);
                 endsTouchingNodes += static_cast<std::size_t>(
                     CountCells(self & (AnyAround(junctions) | AnyAround(ends))));
                 endsTouchingEnds += static_cast<std::size_t>(CountCells(self & AnyAround(ends)));
             }
+        }
         return lineEnds / 2 + endsTouchingNodes - endsTouchingEnds / 2;
     }
 
@@ -428,13 +409,14 @@ private:
     void traceCycles() {
         if (followedCells_ == lineCells_)
             return;
-        for (int y = 0; y < grid_.height(); ++y)
+        for (int y = 0; y < grid_.height(); ++y) {
+            sortRow(y);
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
-                for (Word bits = DegreesAt(grid_, i).two & ~visited_.words()[i]; bits != 0;
-                     bits &= bits - 1) {
+                for (Word bits = rowLines_[static_cast<std::size_t>(w)] & ~visited_.words()[i];
+                     bits != 0; bits &= bits - 1) {
                     const int bit = std::countr_zero(bits);
                     if ((visited_.words()[i] >> bit) & 1u)
                         continue;
@@ -453,6 +435,7 @@ private:
                     graph_.cycles.push_back(cycle);
                 }
             }
+        }
         tracedCycles_ = graph_.cycles.size();
     }
 
@@ -734,6 +717,8 @@ private:
     BitGrid ports_;     // end points, and junction cells next to a cell outside junctions
     // Junction cells already in a node, and cells inside lines already in a branch or cycle.
     BitGrid visited_;
+    const AnalysisKernels& kernels_;
+    std::vector<Word> rowEnds_, rowLines_, rowJunctions_; // of the row sortRow last sorted
     // Per word of the grid, how many ports come before it in reading order; and per port, its
     // node, while branches are traced.
     std::unique_ptr<std::uint32_t[]> portsBefore_;
