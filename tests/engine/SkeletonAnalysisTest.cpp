@@ -458,6 +458,16 @@ BinaryGrid Noise(unsigned seed) {
     return grid;
 }
 
+// The denser the noise, the more of its skeleton is junction cells.
+BinaryGrid Noise(unsigned seed, int width, int height, unsigned percent) {
+    BinaryGrid grid(width, height);
+    std::mt19937 random(seed);
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x)
+            grid.set(x, y, random() % 100 < percent);
+    return grid;
+}
+
 TEST_P(Scribble, MinimalSkeletonAsIfEveryCellWereCheckedEveryRound) {
     for (const BinaryGrid& picture : {ScribblePicture(GetParam()), Noise(GetParam())}) {
         BinaryGrid minimal = Thinned(picture);
@@ -600,7 +610,9 @@ std::vector<int> PieceNumbers(const BinaryGrid& grid) {
 // when they are listed, joins through nodes with two ends and pruning included, and pieces
 // numbered as the grid orders them.
 TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
-    for (const BinaryGrid& picture : {ScribblePicture(GetParam()), Noise(GetParam())})
+    const unsigned seed = GetParam();
+    for (const BinaryGrid& picture : {ScribblePicture(seed), Noise(seed), Noise(seed, 129, 67, 70),
+                                      Noise(seed, 65, 300, 30), Noise(seed, 200, 150, 90)})
         for (const double prune : {0.0, 12.0}) {
             const BinaryGrid skeleton = Thinned(picture);
             const SkeletonAnalysis all = AnalyzeSkeleton(skeleton, prune, PathCells::All);
