@@ -104,19 +104,23 @@ PictureAnalysis SummarizeGraph(const QString& picture, skel::SkeletonGraph graph
     PictureAnalysis analysis{picture, skel::FiguresOf(graph), 0, {}, {}};
     if (!withBranches)
         return analysis;
-    // Only where each node and cycle starts is listed; the rest of their cells go.
-    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
-        graph.nodePixels[i] = graph.position(graph.nodes[i]);
-        graph.nodes[i].firstPixel = static_cast<std::uint32_t>(i);
+    // Only where each node and cycle starts is kept; a graph that lists more sheds the rest.
+    if (graph.nodePixels.size() > graph.nodes.size()) {
+        for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+            graph.nodePixels[i] = graph.position(graph.nodes[i]);
+            graph.nodes[i].firstPixel = static_cast<std::uint32_t>(i);
+        }
+        graph.nodePixels.resize(graph.nodes.size());
+        graph.nodePixels.shrink_to_fit();
     }
-    graph.nodePixels.resize(graph.nodes.size());
-    for (std::size_t i = 0; i < graph.cycles.size(); ++i) {
-        graph.pathPixels[i] = graph.pathPixels[graph.cycles[i].firstPixel];
-        graph.cycles[i].firstPixel = i;
+    if (graph.pathPixels.size() > graph.cycles.size()) {
+        for (std::size_t i = 0; i < graph.cycles.size(); ++i) {
+            graph.pathPixels[i] = graph.pathPixels[graph.cycles[i].firstPixel];
+            graph.cycles[i].firstPixel = i;
+        }
+        graph.pathPixels.resize(graph.cycles.size());
+        graph.pathPixels.shrink_to_fit();
     }
-    graph.pathPixels.resize(graph.cycles.size());
-    graph.nodePixels.shrink_to_fit();
-    graph.pathPixels.shrink_to_fit();
     analysis.graph = std::move(graph);
     return analysis;
 }
