@@ -278,12 +278,9 @@ private:
     void findNodes() {
         nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(portCount_);
         const bool allCells = paths_ == PathCells::All;
-        // There are at most as many nodes as node cells: room that is only address space until
-        // it is written, so that no list is copied as it grows.
-        graph_.nodePixels.reserve(nodeCellCount_);
-        endCount_.reserve(nodeCellCount_);
+        if (allCells)
+            graph_.nodePixels.reserve(nodeCellCount_);
         std::vector<std::uint32_t> starts; // of each node's cells among all nodes' cells
-        starts.reserve(std::size_t{nodeCellCount_} + 1);
         std::uint32_t cellsSoFar = 0;
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
@@ -643,8 +640,6 @@ private:
         }
         nodes.resize(kept);
         graph_.nodePixels.resize(pixels);
-        // Its room was the node cells'.
-        graph_.nodePixels.shrink_to_fit();
         return number;
     }
 
