@@ -1,5 +1,6 @@
 #include "SkeletonGraph.h"
 
+#include "AnalysisKernels.h"
 #include "NeighbourWords.h"
 #include "Neighbourhood.h"
 #include "ThinningRule.h"
@@ -9,6 +10,7 @@
 #include <bit>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -17,42 +19,6 @@ namespace {
 
 using Word = BitGrid::Word;
 constexpr std::uint32_t kNone = UINT32_MAX;
-
-// The cells of a word by their count of neighbours, all 64 at once.
-struct Degrees {
-    Word none; // a lone dot
-    Word one;  // an end point
-    Word two;  // inside a line
-    Word more; // part of a junction
-};
-
-// Adds three words column by column into the low and high bit of each column's sum.
-void AddThree(Word a, Word b, Word c, Word& low, Word& high) {
-    const Word ab = a ^ b;
-    low = ab ^ c;
-    high = (a & b) | (ab & c);
-}
-
-// Word i must be inside the grid.
-Degrees DegreesAt(const BitGrid& grid, std::size_t i) {
-    const NeighbourWords n = NeighbourWordsAt(grid, i);
-    Word low1, high1, low2, high2, low3, high3;
-    AddThree(n.west, n.southWest, n.south, low1, high1);
-    AddThree(n.southEast, n.east, n.northEast, low2, high2);
-    AddThree(low1, low2, n.north, low3, high3);
-    const Word ones = low3 ^ n.northWest;
-    // Four words of twos; add them up to the twos bit and whether four or more are set.
-    Word twosLow, twosHigh;
-    AddThree(high1, high2, high3, twosLow, twosHigh);
-    const Word lastTwo = low3 & n.northWest;
-    const Word twos = twosLow ^ lastTwo;
-    const Word fourOrMore = twosHigh | (twosLow & lastTwo);
-    const Word self = grid.words()[i];
-    const Word none = self & ~(ones | twos | fourOrMore);
-    const Word one = self & ones & ~twos & ~fourOrMore;
-    const Word two = self & ~ones & twos & ~fourOrMore;
-    return {none, one, two, self & ~(none | one | two)};
-}
 
 // Reading order.
 std::uint64_t PlaceOf(Pixel cell) {
@@ -114,8 +80,10 @@ NeighbourWords Without(const NeighbourWords& a, const NeighbourWords& b) {
 class GraphBuilder {
 public:
     GraphBuilder(const BitGrid& grid, PathCells cells)
-        : grid_(grid), cells_(cells), junctions_(grid.width(), grid.height()),
-          ports_(grid.width(), grid.height()), visited_(grid.width(), grid.height()) {}
+        : grid_(grid), paths_(cells), junctions_(grid.width(), grid.height()),
+          ports_(grid.width(), grid.height()), visited_(grid.width(), grid.height()),
+          kernels_(ActiveAnalysisKernels()), rowEnds_(static_cast<std::size_t>(grid.wordsPerRow())),
+          rowLines_(rowEnds_.size()), rowJunctions_(rowEnds_.size()) {}
 
     SkeletonGraph build() {
         classifyCells();
@@ -126,7 +94,7 @@ public:
         numberComponents();
         joinNodesWithTwoEnds();
         finish();
-        if (cells_ == PathCells::CycleStarts)
+        if (paths_ == PathCells::CycleStarts)
             keepCycleStartsOnly();
         return std::move(graph_);
     }
@@ -142,6 +110,14 @@ private:
         Pixel cell;
         std::size_t from; // into the way
     };
+
+    // Sorts the cells of row y by their count of neighbours into rowEnds_, rowLines_ and
+    // rowJunctions_, several words at once where the processor can.
+    void sortRow(int y) {
+        kernels_.degreesRun(grid_.words(), grid_.wordIndex(y, 0),
+                            static_cast<std::size_t>(grid_.wordsPerRow()), grid_.stride(),
+                            rowEnds_.data(), rowLines_.data(), rowJunctions_.data());
+    }
 
     // End points are the ports outside junctions.
     Word endPointsAt(std::size_t i) const { return ports_.words()[i] & ~junctions_.words()[i]; }
@@ -166,18 +142,22 @@ private:
     void classifyCells() {
         std::uint64_t nodeCells = 0;
         for (int y = 0; y < grid_.height(); ++y) {
+            sortRow(y);
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
-                if (grid_.words()[i] == 0)
+                const Word self = grid_.words()[i];
+                if (self == 0)
                     continue;
-                const Degrees degrees = DegreesAt(grid_, i);
-                if (degrees.more != 0)
-                    junctions_.words()[i] = degrees.more;
-                if (degrees.one != 0)
-                    ports_.words()[i] = degrees.one;
-                nodeCells += static_cast<std::uint64_t>(CountCells(degrees.one | degrees.more));
-                lineCells_ += static_cast<std::size_t>(CountCells(degrees.two));
-                for (Word bits = degrees.none; bits != 0; bits &= bits - 1)
+                const auto at = static_cast<std::size_t>(w);
+                const Word ends = rowEnds_[at], lines = rowLines_[at],
+                           junctions = rowJunctions_[at];
+                if (junctions != 0)
+                    junctions_.words()[i] = junctions;
+                if (ends != 0)
+                    ports_.words()[i] = ends;
+                nodeCells += static_cast<std::uint64_t>(CountCells(ends | junctions));
+                lineCells_ += static_cast<std::size_t>(CountCells(lines));
+                for (Word bits = self & ~(ends | lines | junctions); bits != 0; bits &= bits - 1)
                     dots_.push_back({w * BitGrid::kBitsPerWord + std::countr_zero(bits), y});
             }
             // Node cells and the pixels of a path are counted in 32 bits, and so are nodes and
@@ -221,9 +201,10 @@ private:
     // The branches traceBranches finds, counted from the cells alone: a line of cells with two
     // neighbours touches a node cell at either end, and an end point touching another node cell
     // is a branch without inner cells, met from both ends where two end points touch.
-    std::size_t countBranches() const {
+    std::size_t countBranches() {
         std::size_t lineEnds = 0, endsTouchingNodes = 0, endsTouchingEnds = 0;
-        for (int y = 0; y < grid_.height(); ++y)
+        for (int y = 0; y < grid_.height(); ++y) {
+            sortRow(y);
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
@@ -231,36 +212,36 @@ private:
                 const NeighbourWords junctions = NeighbourWordsAt(junctions_, i);
                 const NeighbourWords ends =
                     Without(NeighbourWordsAt(ports_, i), NeighbourWordsAt(junctions_, i));
-                const Word lines = DegreesAt(grid_, i).two;
+                const Word lines = rowLines_[static_cast<std::size_t>(w)];
                 lineEnds += CountAround(lines, junctions) + CountAround(lines, ends);
                 const Word self = endPointsAt(i);
                 endsTouchingNodes += static_cast<std::size_t>(
                     CountCells(self & (AnyAround(junctions) | AnyAround(ends))));
                 endsTouchingEnds += static_cast<std::size_t>(CountCells(self & AnyAround(ends)));
             }
+        }
         return lineEnds / 2 + endsTouchingNodes - endsTouchingEnds / 2;
     }
 
     void claim(Pixel cell, std::uint32_t node) {
         if (IsSet(ports_, cell))
             nodeOf_[portNumber(cell)] = node;
-        graph_.nodePixels.push_back(cell);
+        cells_.push_back(cell);
     }
 
     // A node from its first cell in reading order: an end point alone, or a junction grown
-    // breadth first over the touching junction cells not yet visited, its listed cells being the
-    // queue. Returns how many branch ends meet it: one per neighbour outside it, so a loop counts
-    // twice.
+    // breadth first over the touching junction cells not yet visited, its cells being the queue.
+    // Returns how many branch ends meet it: one per neighbour outside it, so a loop counts twice.
     std::uint32_t addNode(Pixel start, bool junction) {
         const auto id = static_cast<std::uint32_t>(endCount_.size());
-        const std::size_t first = graph_.nodePixels.size();
+        cells_.clear();
         claim(start, id);
         if (!junction)
             return 1;
         WordOf(visited_, start) |= BitOf(start);
         std::uint32_t ends = 0;
-        for (std::size_t next = first; next < graph_.nodePixels.size(); ++next) {
-            const Pixel cell = graph_.nodePixels[next];
+        for (std::size_t next = 0; next < cells_.size(); ++next) {
+            const Pixel cell = cells_[next];
             const unsigned junctions = RingOf(junctions_, cell);
             if (IsSet(ports_, cell))
                 ends += static_cast<std::uint32_t>(CountInRing(RingOf(grid_, cell) & ~junctions));
@@ -274,13 +255,33 @@ private:
         return ends;
     }
 
+    // The cells of a junction again, in the order addNode found them, for a graph that lists
+    // only the first: visited junction cells are unset as they are met.
+    void regrow(Pixel start) {
+        cells_.assign(1, start);
+        WordOf(visited_, start) &= ~BitOf(start);
+        for (std::size_t next = 0; next < cells_.size(); ++next) {
+            const Pixel cell = cells_[next];
+            for (unsigned around = RingOf(junctions_, cell) & RingOf(visited_, cell); around != 0;
+                 around &= around - 1) {
+                const Pixel neighbour = Step(cell, std::countr_zero(around));
+                WordOf(visited_, neighbour) &= ~BitOf(neighbour);
+                cells_.push_back(neighbour);
+            }
+        }
+    }
+
     // End points, and junctions grown over every touching cell with three or more neighbours,
     // numbered in the reading order of their first cell. Only their cells could be counted
-    // beforehand, so the nodes are listed at their size once all are found.
+    // beforehand, so the nodes are listed at their size once all are found. A dense tangle is
+    // mostly junction cells; measuring lists only each node's first.
     void findNodes() {
         nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(portCount_);
-        graph_.nodePixels.reserve(nodeCellCount_);
-        std::vector<std::uint32_t> starts; // into the node pixels
+        const bool allCells = paths_ == PathCells::All;
+        if (allCells)
+            graph_.nodePixels.reserve(nodeCellCount_);
+        std::vector<std::uint32_t> starts; // of each node's cells among all nodes' cells
+        std::uint32_t cellsSoFar = 0;
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
@@ -291,18 +292,35 @@ private:
                 const Word& visited = visited_.words()[i];
                 for (Word left = ends | (junctions & ~visited); left != 0;) {
                     const int bit = std::countr_zero(left);
-                    starts.push_back(static_cast<std::uint32_t>(graph_.nodePixels.size()));
+                    starts.push_back(cellsSoFar);
                     endCount_.push_back(
                         addNode({w * BitGrid::kBitsPerWord + bit, y}, ((ends >> bit) & 1u) == 0));
+                    cellsSoFar += static_cast<std::uint32_t>(cells_.size());
+                    if (allCells)
+                        graph_.nodePixels.insert(graph_.nodePixels.end(), cells_.begin(),
+                                                 cells_.end());
+                    else
+                        graph_.nodePixels.push_back(cells_.front());
                     // A junction may have claimed cells further along the word.
                     left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
                 }
             }
         starts.push_back(nodeCellCount_);
         graph_.nodes.reserve(endCount_.size());
-        for (std::size_t id = 0; id < endCount_.size(); ++id)
+        for (std::uint32_t id = 0; id < endCount_.size(); ++id)
             graph_.nodes.push_back(
-                {NodeKind::Junction, 0, starts[id], starts[id + 1] - starts[id]});
+                {NodeKind::Junction, 0, allCells ? starts[id] : id, starts[id + 1] - starts[id]});
+    }
+
+    // The cells of a node in the order they were found.
+    std::span<const Pixel> cellsOf(const SkeletonNode& node, bool junction) {
+        if (paths_ == PathCells::All)
+            return {graph_.nodePixels.data() + node.firstPixel, node.pixelCount};
+        if (junction)
+            regrow(graph_.nodePixels[node.firstPixel]);
+        else
+            cells_.assign(1, graph_.nodePixels[node.firstPixel]);
+        return cells_;
     }
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
@@ -347,7 +365,7 @@ private:
             graph_.pathPixels.push_back(last);
             branch.to = nodeOf_[portNumber(last)];
             // Joins need the cells of the branches they join, and only those.
-            if (cells_ == PathCells::CycleStarts && endCount_[id] != 2 && endCount_[branch.to] != 2)
+            if (paths_ == PathCells::CycleStarts && endCount_[id] != 2 && endCount_[branch.to] != 2)
                 graph_.pathPixels.resize(branch.firstPixel);
             branch.pixelCount =
                 static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
@@ -365,7 +383,7 @@ private:
         for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
             if (endCount_[id] == 2)
                 joinable += graph_.nodes[id].pixelCount;
-        if (cells_ == PathCells::All)
+        if (paths_ == PathCells::All)
             graph_.pathPixels.reserve(lineCells_ + 2 * branches + joinable);
         // A piece's first cell in reading order is one of its nodes' or its branches' inner
         // cells; the branches' are folded in while they are followed.
@@ -374,11 +392,12 @@ private:
             firstPlace_[id] = PlaceOf(graph_.nodePixels[graph_.nodes[id].firstPixel]);
         for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id) {
             const SkeletonNode& node = graph_.nodes[id];
-            const bool junction = IsSet(junctions_, graph_.nodePixels[node.firstPixel]);
-            for (std::size_t i = node.firstPixel; i < node.firstPixel + node.pixelCount; ++i)
-                if (IsSet(ports_, graph_.nodePixels[i]))
-                    traceFrom(id, graph_.nodePixels[i], junction);
+            const bool junction = IsSet(junctions_, graph_.position(node));
+            for (const Pixel cell : cellsOf(node, junction))
+                if (IsSet(ports_, cell))
+                    traceFrom(id, cell, junction);
         }
+        cells_ = std::vector<Pixel>();
         tracedBranches_ = graph_.branches.size();
         tracedBranchPixels_ = graph_.pathPixels.size();
         // Only where branches arrive was the node of a port looked up.
@@ -390,13 +409,14 @@ private:
     void traceCycles() {
         if (followedCells_ == lineCells_)
             return;
-        for (int y = 0; y < grid_.height(); ++y)
+        for (int y = 0; y < grid_.height(); ++y) {
+            sortRow(y);
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
-                for (Word bits = DegreesAt(grid_, i).two & ~visited_.words()[i]; bits != 0;
-                     bits &= bits - 1) {
+                for (Word bits = rowLines_[static_cast<std::size_t>(w)] & ~visited_.words()[i];
+                     bits != 0; bits &= bits - 1) {
                     const int bit = std::countr_zero(bits);
                     if ((visited_.words()[i] >> bit) & 1u)
                         continue;
@@ -415,6 +435,7 @@ private:
                     graph_.cycles.push_back(cycle);
                 }
             }
+        }
         tracedCycles_ = graph_.cycles.size();
     }
 
@@ -606,15 +627,16 @@ private:
             const SkeletonNode node = nodes[id];
             if (endCount_[id] == 0)
                 continue;
+            const std::uint32_t listed = paths_ == PathCells::All ? node.pixelCount : 1;
             const auto from =
                 graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(node.firstPixel);
             if (node.firstPixel != pixels)
-                std::copy(from, from + static_cast<std::ptrdiff_t>(node.pixelCount),
+                std::copy(from, from + static_cast<std::ptrdiff_t>(listed),
                           graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(pixels));
             number[id] = kept;
             nodes[kept++] = {endCount_[id] == 1 ? NodeKind::EndPoint : NodeKind::Junction,
                              node.component, pixels, node.pixelCount};
-            pixels += node.pixelCount;
+            pixels += listed;
         }
         nodes.resize(kept);
         graph_.nodePixels.resize(pixels);
@@ -690,11 +712,13 @@ private:
     }
 
     const BitGrid& grid_;
-    PathCells cells_;
+    PathCells paths_;
     BitGrid junctions_; // cells with three or more neighbours
     BitGrid ports_;     // end points, and junction cells next to a cell outside junctions
     // Junction cells already in a node, and cells inside lines already in a branch or cycle.
     BitGrid visited_;
+    const AnalysisKernels& kernels_;
+    std::vector<Word> rowEnds_, rowLines_, rowJunctions_; // of the row sortRow last sorted
     // Per word of the grid, how many ports come before it in reading order; and per port, its
     // node, while branches are traced.
     std::unique_ptr<std::uint32_t[]> portsBefore_;
@@ -705,6 +729,7 @@ private:
     std::size_t followedCells_ = 0;         // of them, those in a branch or cycle so far
     std::vector<std::uint64_t> firstPlace_; // per node, while pieces are numbered
     std::vector<Pixel> dots_;
+    std::vector<Pixel> cells_; // of the node being found or traced
     SkeletonGraph graph_;
     std::size_t tracedBranches_ = 0;
     std::size_t tracedBranchPixels_ = 0;

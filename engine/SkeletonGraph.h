@@ -54,20 +54,24 @@ struct SkeletonGraph {
     Pixel position(const SkeletonNode& node) const { return nodePixels[node.firstPixel]; }
 };
 
-// Which cells of its paths a graph lists. Measuring needs none but where a cycle starts, and a
-// dense skeleton's paths hold several times the memory of its nodes and branches.
+// Which cells of its paths and nodes a graph lists. Measuring needs none but where a cycle and
+// a node start, and a dense skeleton's paths and junctions hold several times the memory of its
+// nodes and branches.
 enum class PathCells : std::uint8_t {
     All,
-    CycleStarts, // each cycle's first cell alone; branches list none
+    // Each cycle's and node's first cell alone (a node still counts all its cells); branches
+    // list none.
+    CycleStarts,
 };
 
 // The graph of a minimal skeleton (see MakeMinimal). A node that only two branches meet at is
 // no node: its branches become one. A piece without end points and junctions is one cycle if it
 // runs round, or else a dot (a single cell, say) that has no branch.
 // Takes time linear in the grid's words and the graph's cells. Beyond the graph it holds about
-// three and a half bits per cell of the grid, 4 bytes per node cell that a branch can end at and
-// 8 per node; with all path cells, every list of the graph is allocated once, at its size. Throws
-// std::length_error where the cells with neighbours do not fit in 32 bits.
+// three and a half bits per cell of the grid, 4 bytes per node cell that a branch can end at, 8
+// per node and 8 per cell of its largest junction; with all path cells, every list of the graph is
+// allocated once, at its size. Throws std::length_error where the cells with neighbours do not fit
+// in 32 bits.
 SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal, PathCells cells = PathCells::All);
 
 // What is measured per picture.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -80,23 +81,47 @@ const char* BranchEndName(BranchEnd end) {
     return "cycle";
 }
 
-PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph& graph,
+std::size_t BranchRowCount(const PictureAnalysis& analysis) {
+    return analysis.graph.branches.size() + analysis.graph.cycles.size();
+}
+
+BranchRow BranchRowAt(const PictureAnalysis& analysis, std::size_t row) {
+    const skel::SkeletonGraph& graph = analysis.graph;
+    if (row < graph.branches.size()) {
+        const skel::SkeletonPath& branch = graph.branches[row];
+        const skel::SkeletonNode& from = graph.nodes[branch.from];
+        const skel::SkeletonNode& to = graph.nodes[branch.to];
+        return {branch.component + 1, KindOf(from.kind),  KindOf(to.kind),
+                graph.position(from), graph.position(to), branch.length};
+    }
+    const skel::SkeletonPath& cycle = graph.cycles[row - graph.branches.size()];
+    const skel::Pixel first = graph.pathPixels[cycle.firstPixel];
+    return {cycle.component + 1, BranchEnd::Cycle, BranchEnd::Cycle, first, first, cycle.length};
+}
+
+PictureAnalysis SummarizeGraph(const QString& picture, skel::SkeletonGraph graph,
                                bool withBranches) {
     PictureAnalysis analysis{picture, skel::FiguresOf(graph), 0, {}, {}};
     if (!withBranches)
         return analysis;
-    analysis.branches.reserve(graph.branches.size() + graph.cycles.size());
-    for (const skel::SkeletonPath& branch : graph.branches) {
-        const skel::SkeletonNode& from = graph.nodes[branch.from];
-        const skel::SkeletonNode& to = graph.nodes[branch.to];
-        analysis.branches.push_back({branch.component + 1, KindOf(from.kind), KindOf(to.kind),
-                                     graph.position(from), graph.position(to), branch.length});
+    // Only where each node and cycle starts is kept; a graph that lists more sheds the rest.
+    if (graph.nodePixels.size() > graph.nodes.size()) {
+        for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+            graph.nodePixels[i] = graph.position(graph.nodes[i]);
+            graph.nodes[i].firstPixel = static_cast<std::uint32_t>(i);
+        }
+        graph.nodePixels.resize(graph.nodes.size());
+        graph.nodePixels.shrink_to_fit();
     }
-    for (const skel::SkeletonPath& cycle : graph.cycles) {
-        const skel::Pixel first = graph.pathPixels[cycle.firstPixel];
-        analysis.branches.push_back(
-            {cycle.component + 1, BranchEnd::Cycle, BranchEnd::Cycle, first, first, cycle.length});
+    if (graph.pathPixels.size() > graph.cycles.size()) {
+        for (std::size_t i = 0; i < graph.cycles.size(); ++i) {
+            graph.pathPixels[i] = graph.pathPixels[graph.cycles[i].firstPixel];
+            graph.cycles[i].firstPixel = i;
+        }
+        graph.pathPixels.resize(graph.cycles.size());
+        graph.pathPixels.shrink_to_fit();
     }
+    analysis.graph = std::move(graph);
     return analysis;
 }
 
@@ -180,7 +205,8 @@ void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis
                 rows.put('\n');
                 return rows.size() < kFlushAt || rows.flush(device);
             };
-            for (const BranchRow& row : picture.branches) {
+            for (std::size_t i = 0, count = BranchRowCount(picture); i < count; ++i) {
+                const BranchRow row = BranchRowAt(picture, i);
                 putStart(row.component);
                 putEnd(row.fromKind, row.from.x, row.from.y);
                 putEnd(row.toKind, row.to.x, row.to.y);

@@ -13,8 +13,8 @@ enum class BranchEnd : std::uint8_t { End, Junction, Cycle };
 // "end", "junction" or "cycle", as the branch table says.
 const char* BranchEndName(BranchEnd end);
 
-// One branch or cycle of a picture's skeleton as the branch table lists it. A dense skeleton
-// has millions, held until the table is written: a row takes 32 bytes.
+// One branch or cycle of a picture's skeleton as the branch table lists it, made from the graph
+// as it is read.
 struct BranchRow {
     std::uint32_t component; // from 1
     BranchEnd fromKind;
@@ -41,11 +41,19 @@ struct PictureAnalysis {
     // Pieces the thinning erased entirely: left out of the figures, or kept
     // as one cell each with --keep-pieces.
     std::int64_t erasedPieces = 0;
-    std::vector<BranchRow> branches; // only when asked for
+    // The graph whose branches and cycles the table lists, only when asked for, with the first
+    // cell of each node and cycle alone: a dense skeleton has millions of branches, and rows
+    // copied from them would take as much again.
+    skel::SkeletonGraph graph;
     std::vector<VolumeBranchRow> volumeBranches;
 };
 
-PictureAnalysis SummarizeGraph(const QString& picture, const skel::SkeletonGraph& graph,
+// A picture's branch rows: its branches, then its cycles.
+std::size_t BranchRowCount(const PictureAnalysis& analysis);
+BranchRow BranchRowAt(const PictureAnalysis& analysis, std::size_t row);
+
+// Keeps what the branch table needs of the graph when asked for.
+PictureAnalysis SummarizeGraph(const QString& picture, skel::SkeletonGraph graph,
                                bool withBranches);
 PictureAnalysis SummarizeGraph(const QString& picture, const skel::VolumeSkeletonGraph& graph,
                                bool withBranches);

@@ -206,14 +206,14 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         skel::SkeletonAnalysis analysis =
             Analyze(grid, options.prune,
                     options.traceLines ? skel::PathCells::All : skel::PathCells::CycleStarts);
-        if (options.measure) {
-            result.analyses.push_back(
-                SummarizeGraph(PictureName(input, page), analysis.graph, options.listBranches));
-            result.analyses.back().erasedPieces = erased;
-        }
         if (options.traceLines)
             result.lines.push_back(TraceLines(PictureName(input, page), input, grid.width(),
                                               grid.height(), analysis.graph, options.lineShape));
+        if (options.measure) {
+            result.analyses.push_back(SummarizeGraph(
+                PictureName(input, page), std::move(analysis.graph), options.listBranches));
+            result.analyses.back().erasedPieces = erased;
+        }
         if (options.prune > 0)
             grid = std::move(analysis.minimal);
     }

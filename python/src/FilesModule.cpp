@@ -202,10 +202,12 @@ py::list Pages(const std::vector<PictureAnalysis>& analyses) {
         py::dict figures = skel::python::FiguresDict(analysis.figures);
         figures["erased_pieces"] = analysis.erasedPieces;
         py::list rows;
-        for (const BranchRow& row : analysis.branches)
+        for (std::size_t i = 0, count = BranchRowCount(analysis); i < count; ++i) {
+            const BranchRow row = BranchRowAt(analysis, i);
             rows.append(py::make_tuple(
                 row.component, std::string(BranchEndName(row.fromKind)), row.from.x, row.from.y,
                 std::string(BranchEndName(row.toKind)), row.to.x, row.to.y, row.length));
+        }
         pages.append(py::make_tuple(figures, rows));
     }
     return pages;

@@ -1,3 +1,4 @@
+#include "AnalysisKernels.h"
 #include "GridConversion.h"
 #include "GridText.h"
 #include "MemoryImage.h"
@@ -209,6 +210,49 @@ TEST_P(EveryTarget, SkeletonizeDrawsReferenceResult) {
                 ASSERT_EQ(target.at(x, y), c.thinned.columns[x][y] != 0 ? kRed : kBlack)
                     << x << "," << y;
     });
+}
+
+// Checks that the analysis sorts the cells of every row of grid by their count of neighbours as
+// counting them one by one does.
+void ExpectCellsSortedByNeighbours(const BinaryGrid& grid) {
+    const auto words = static_cast<std::size_t>(grid.wordsPerRow());
+    std::vector<BitGrid::Word> ends(words), lines(words), junctions(words);
+    for (int y = 0; y < grid.height(); ++y) {
+        ActiveAnalysisKernels().degreesRun(grid.words(), grid.wordIndex(y, 0), words, grid.stride(),
+                                           ends.data(), lines.data(), junctions.data());
+        for (int x = 0; x < grid.width(); ++x) {
+            int neighbours = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    neighbours += (dx != 0 || dy != 0) && grid.at(x + dx, y + dy) ? 1 : 0;
+            const bool set = grid.at(x, y);
+            const auto in = [&](const std::vector<BitGrid::Word>& row) {
+                return ((row[static_cast<std::size_t>(x / 64)] >> (x % 64)) & 1) != 0;
+            };
+            ASSERT_EQ(in(ends), set && neighbours == 1) << x << "," << y;
+            ASSERT_EQ(in(lines), set && neighbours == 2) << x << "," << y;
+            ASSERT_EQ(in(junctions), set && neighbours >= 3) << x << "," << y;
+        }
+    }
+}
+
+// Thinned and unthinned grids of every width, and rows wide enough for the widest vectors to
+// run several times before a tail, sparse to dense.
+TEST_P(EveryTarget, AnalysisSortsCellsByTheirNeighbours) {
+    const UsingTarget onTarget(GetParam());
+    ForEachCase([](const Case& c) {
+        ExpectCellsSortedByNeighbours(FromReference(c.original));
+        ExpectCellsSortedByNeighbours(FromReference(c.thinned));
+    });
+    std::mt19937 random(5);
+    for (const int percent : {5, 30, 50, 70, 95}) {
+        SCOPED_TRACE(::testing::Message() << percent << "% set");
+        BinaryGrid grid(64 * 19 + 37, 12);
+        for (int y = 0; y < grid.height(); ++y)
+            for (int x = 0; x < grid.width(); ++x)
+                grid.set(x, y, static_cast<int>(random() % 100) < percent);
+        ExpectCellsSortedByNeighbours(grid);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryTarget, ::testing::ValuesIn(AvailableVectorTargets()),

@@ -458,6 +458,16 @@ BinaryGrid Noise(unsigned seed) {
     return grid;
 }
 
+// The denser the noise, the more of its skeleton is junction cells.
+BinaryGrid Noise(unsigned seed, int width, int height, unsigned percent) {
+    BinaryGrid grid(width, height);
+    std::mt19937 random(seed);
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x)
+            grid.set(x, y, random() % 100 < percent);
+    return grid;
+}
+
 TEST_P(Scribble, MinimalSkeletonAsIfEveryCellWereCheckedEveryRound) {
     for (const BinaryGrid& picture : {ScribblePicture(GetParam()), Noise(GetParam())}) {
         BinaryGrid minimal = Thinned(picture);
@@ -596,10 +606,13 @@ std::vector<int> PieceNumbers(const BinaryGrid& grid) {
     return number;
 }
 
-// Measuring lists no branch cells; everything else must be as when they are listed, joins
-// through nodes with two ends and pruning included, and pieces numbered as the grid orders them.
+// Measuring lists no branch cells and only the first of a node's; everything else must be as
+// when they are listed, joins through nodes with two ends and pruning included, and pieces
+// numbered as the grid orders them.
 TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
-    for (const BinaryGrid& picture : {ScribblePicture(GetParam()), Noise(GetParam())})
+    const unsigned seed = GetParam();
+    for (const BinaryGrid& picture : {ScribblePicture(seed), Noise(seed), Noise(seed, 129, 67, 70),
+                                      Noise(seed, 65, 300, 30), Noise(seed, 200, 150, 90)})
         for (const double prune : {0.0, 12.0}) {
             const BinaryGrid skeleton = Thinned(picture);
             const SkeletonAnalysis all = AnalyzeSkeleton(skeleton, prune, PathCells::All);
@@ -608,7 +621,7 @@ TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
             const SkeletonGraph& full = all.graph;
             EXPECT_EQ(lean.components, full.components);
             ASSERT_EQ(lean.nodes.size(), full.nodes.size());
-            EXPECT_EQ(lean.nodePixels, full.nodePixels);
+            EXPECT_EQ(lean.nodePixels.size(), full.nodes.size()) << "the first cell of each node";
             const std::vector<int> piece = PieceNumbers(all.minimal);
             const auto pieceAt = [&](Pixel cell) {
                 return static_cast<std::uint32_t>(piece[cell.y * skeleton.width() + cell.x]);
@@ -616,7 +629,7 @@ TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
             for (std::size_t i = 0; i < full.nodes.size(); ++i) {
                 const SkeletonNode &a = lean.nodes[i], &b = full.nodes[i];
                 EXPECT_TRUE(a.kind == b.kind && a.component == b.component &&
-                            a.firstPixel == b.firstPixel && a.pixelCount == b.pixelCount)
+                            lean.position(a) == full.position(b) && a.pixelCount == b.pixelCount)
                     << "node " << i;
                 EXPECT_EQ(b.component, pieceAt(full.position(b))) << "node " << i;
             }

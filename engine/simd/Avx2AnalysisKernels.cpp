@@ -1,0 +1,7 @@
+#include "DegreeLanes.h"
+
+namespace skel {
+
+const AnalysisKernels kAvx2AnalysisKernels{DegreesRun<32>};
+
+} // namespace skel

@@ -1,0 +1,7 @@
+#include "DegreeLanes.h"
+
+namespace skel {
+
+const AnalysisKernels kBaselineAnalysisKernels{DegreesRun<16>};
+
+} // namespace skel
