@@ -122,6 +122,7 @@ private:
                                        sliceStride_, toward, attached.data(), unsettled.data());
             std::vector<Candidates>& found = found_[item];
             found.clear();
+            found.reserve(borderedCount); // at once: growing by doubling was a tenth of the time
             const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
             for (std::size_t k = 0; k < borderedCount; ++k) {
                 Word bits = attached[k];
