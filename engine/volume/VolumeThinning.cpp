@@ -45,10 +45,6 @@ constexpr std::size_t kBlocksPerItem = 4;
 constexpr std::size_t kWordsPerItem = 64 * kBlocksPerItem;
 constexpr std::size_t kWorthwhileWords = 2048;
 
-// The neighbours that come after a voxel in raster order: in the neighbourhood's bit order,
-// which is raster order too, those after the voxel's own bit.
-constexpr voxel::Hood kLater = voxel::kWhole & ~((voxel::kCentre << 1) - 1);
-
 // A word's candidates; those in `attached` need no re-check (see BorderCandidatesOf).
 struct Candidates {
     std::size_t index;
@@ -65,7 +61,7 @@ public:
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
           occupied_(volume.wordCount()), near_(volume.wordCount()), grown_(volume.wordCount()),
-          directions_(volume.depth() == 1 ? 4 : kDirections.size()), gone_(volume.wordCount(), 0) {
+          directions_(volume.depth() == 1 ? 4 : kDirections.size()) {
         for (std::size_t index = 0; index < volume.wordCount(); ++index)
             if (words_[index] != 0)
                 occupied_.mark(index);
@@ -112,7 +108,6 @@ private:
         const std::size_t items = (visit.blockCount() + kBlocksPerItem - 1) / kBlocksPerItem;
         if (found_.size() < items) {
             found_.resize(items);
-            rechecked_.resize(items);
         }
         const PassKernels& kernels = ActiveKernels();
         team_.forEach(items, threads, [&](std::size_t item) {
@@ -126,9 +121,8 @@ private:
             kernels.borderCandidatesAt(words_, bordered.data(), borderedCount, rowStride_,
                                        sliceStride_, toward, attached.data(), unsettled.data());
             std::vector<Candidates>& found = found_[item];
-            std::vector<Candidates>& rechecked = rechecked_[item];
             found.clear();
-            rechecked.clear();
+            found.reserve(borderedCount); // at once: growing by doubling was a tenth of the time
             const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
             for (std::size_t k = 0; k < borderedCount; ++k) {
                 Word bits = attached[k];
@@ -141,12 +135,9 @@ private:
                 }
                 if (bits != 0)
                     found.push_back({bordered[k], bits, attached[k]});
-                if (bits != attached[k])
-                    rechecked.push_back({bordered[k], bits, attached[k]});
             }
         });
         items_ = items;
-        threads_ = threads;
     }
 
     // Copies to bordered the indices of the words marked in visit's blocks first to end - 1
@@ -173,68 +164,34 @@ private:
         return kept;
     }
 
-    // Removes the direction's candidates as if one by one in raster order, each unless its
-    // remaining neighbours fall apart without it by then. Returns how many went; changed gets
-    // their words.
+    // Removes the direction's candidates one by one in raster order, each unless its remaining
+    // neighbours fall apart without it by then. Returns how many went; changed gets their words.
+    // Words are taken in raster order, so the words before a voxel's are as the order leaves
+    // them and those after it still as before the direction; within its own word the bits below
+    // it are settled first. Attached candidates go whatever went before them.
     std::int64_t removeCandidates(WordMarks& changed, const Direction& direction) {
         changed.clear();
-        removedPerItem_.assign(items_, 0);
-        // Attached candidates go whatever goes before them: all at once, on every thread,
-        // noting them in gone_ for the re-checks.
-        team_.forEach(items_, threads_, [&](std::size_t item) {
-            std::int64_t removed = 0;
-            std::size_t block = 0;
-            std::uint64_t marks = 0;
-            for (const Candidates& candidates : found_[item]) {
-                if (candidates.attached == 0)
-                    continue;
-                words_[candidates.index] &= ~candidates.attached;
-                gone_[candidates.index] = candidates.attached;
-                removed += std::popcount(candidates.attached);
-                if (candidates.index / 64 != block) {
-                    if (marks != 0)
-                        changed.markShared(block, marks);
-                    block = candidates.index / 64;
-                    marks = 0;
-                }
-                marks |= std::uint64_t{1} << (candidates.index % 64);
-            }
-            if (marks != 0)
-                changed.markShared(block, marks);
-            removedPerItem_[item] = removed;
-        });
         std::int64_t removed = 0;
-        for (const std::int64_t count : removedPerItem_)
-            removed += count;
-        // The rest in raster order. A voxel's neighbours before it in that order are as the
-        // order leaves them; those after it are as they were before the direction, that is as
-        // they are now with this direction's attached voxels put back.
         const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
         for (std::size_t item = 0; item < items_; ++item)
-            for (const Candidates& candidates : rechecked_[item]) {
-                Word bits = candidates.bits & ~candidates.attached, gone = 0;
+            for (const Candidates& candidates : found_[item]) {
                 Word* centre = words_ + candidates.index;
-                for (; bits != 0; bits &= bits - 1) {
-                    const int bit = std::countr_zero(bits);
-                    const voxel::Hood hood =
-                        voxel::GatherHood(centre, bit, rowStride_, sliceStride_) |
-                        (voxel::GatherHood(gone_.data() + candidates.index, bit, rowStride_,
-                                           sliceStride_) &
-                         kLater);
-                    if (voxel::NeighboursConnected(hood, behind)) {
-                        *centre &= ~(Word{1} << bit);
+                const Word before = *centre;
+                Word gone = candidates.attached;
+                for (Word others = candidates.bits & ~candidates.attached; others != 0;
+                     others &= others - 1) {
+                    const int bit = std::countr_zero(others);
+                    *centre = before & ~(gone & ((Word{1} << bit) - 1));
+                    if (voxel::NeighboursConnected(
+                            voxel::GatherHood(centre, bit, rowStride_, sliceStride_), behind))
                         gone |= Word{1} << bit;
-                    }
                 }
+                *centre = before & ~gone;
                 if (gone != 0) {
                     changed.mark(candidates.index);
                     removed += std::popcount(gone);
                 }
             }
-        team_.forEach(items_, threads_, [&](std::size_t item) {
-            for (const Candidates& candidates : found_[item])
-                gone_[candidates.index] = 0;
-        });
         return removed;
     }
 
@@ -249,14 +206,9 @@ private:
     WordMarks near_;
     WordMarks grown_;
     std::size_t directions_;
-    // The candidates each item found, and those of them to be re-checked.
+    // The candidates each item found.
     std::vector<std::vector<Candidates>> found_;
-    std::vector<std::vector<Candidates>> rechecked_;
     std::size_t items_ = 0;
-    int threads_ = 1;
-    // The attached voxels the current direction removed.
-    std::vector<Word> gone_;
-    std::vector<std::int64_t> removedPerItem_;
 };
 
 } // namespace
