@@ -246,6 +246,27 @@ private:
         share.lastWord = i;
     }
 
+    // The same for a batch of a later pass, in ascending order of word. Whether a visited word
+    // has anything selected is hard to predict, so every word is written and only those with a
+    // selection are kept.
+    void recordBatch(Share& share, const std::size_t* indices, const Word* cells,
+                     std::size_t count) {
+        std::vector<Selected>& pending = share.selected;
+        const std::size_t before = pending.size();
+        pending.resize(before + count);
+        Selected* kept = pending.data() + before;
+        for (std::size_t k = 0; k < count; ++k) {
+            *kept = {indices[k], cells[k]};
+            kept += cells[k] != 0;
+        }
+        pending.resize(static_cast<std::size_t>(kept - pending.data()));
+        if (pending.size() == before)
+            return;
+        share.words += pending.size() - before;
+        share.firstWord = std::min(share.firstWord, pending[before].index);
+        share.lastWord = pending.back().index;
+    }
+
     void selectRowByRow(int kind, Share& share) {
         const auto recordIn = [&](std::size_t i, Word cells) { record(share, i, cells); };
         for (auto y = static_cast<int>(share.visitBegin); y < static_cast<int>(share.visitEnd);
@@ -264,8 +285,7 @@ private:
         const auto evaluate = [&] {
             share.count += kernels.selectAt(cells, share.batch.data(), batched, stride, kind,
                                             share.kernelSelected.data());
-            for (std::size_t k = 0; k < batched; ++k)
-                record(share, share.batch[k], share.kernelSelected[k]);
+            recordBatch(share, share.batch.data(), share.kernelSelected.data(), batched);
             advanceIfFull(share, share.batch[batched - 1] + 1);
             batched = 0;
         };
