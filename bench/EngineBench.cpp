@@ -247,6 +247,9 @@ BENCHMARK_CAPTURE(WholeSkeletonize, blobs, Picture::Blobs)->Apply(OnOneAndTwoThr
 BENCHMARK_CAPTURE(WholeSkeletonize, square, Picture::Square)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(WholeSkeletonize, disc_1024, Picture::Disc1024)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(WholeSkeletonize, blobs_1024, Picture::Blobs1024)->Apply(OnOneAndTwoThreads);
+BENCHMARK_CAPTURE(WholeSkeletonize, text, Picture::Text)->Apply(OnOneAndTwoThreads);
+BENCHMARK_CAPTURE(WholeSkeletonize, near_white, Picture::NearWhite)->Apply(OnOneAndTwoThreads);
+BENCHMARK_CAPTURE(WholeSkeletonize, empty, Picture::Empty)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(BuildAndDrawOnly, d_floor_of_b, Picture::Strokes)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(ThinningAlone, a_disc, Picture::Disc)->Apply(OnOneAndTwoThreads);
 BENCHMARK_CAPTURE(ThinningAlone, b_strokes, Picture::Strokes)->Apply(OnOneAndTwoThreads);

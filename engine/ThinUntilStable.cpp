@@ -3,7 +3,6 @@
 #include "PassKernels.h"
 #include "PositionSample.h"
 #include "ShareBalance.h"
-#include "WordSelection.h"
 #include "WordSet.h"
 
 #include <algorithm>
@@ -237,20 +236,38 @@ private:
         }
     }
 
-    void record(Share& share, std::size_t i, Word cells) {
-        if (cells == 0)
+    // Keeps the words among `count` evaluated ones, in ascending order of word, that have
+    // something selected: word k is at indexAt(k), its selection at cells[k]. Whether a word has
+    // a selection is hard to predict, so every word is written and only those with one are kept.
+    template <class IndexAt>
+    void record(Share& share, const Word* cells, std::size_t count, IndexAt&& indexAt) {
+        std::vector<Selected>& pending = share.selected;
+        const std::size_t before = pending.size();
+        pending.resize(before + count);
+        Selected* kept = pending.data() + before;
+        for (std::size_t k = 0; k < count; ++k) {
+            *kept = {indexAt(k), cells[k]};
+            kept += cells[k] != 0;
+        }
+        pending.resize(static_cast<std::size_t>(kept - pending.data()));
+        if (pending.size() == before)
             return;
-        share.selected.push_back({i, cells});
-        ++share.words;
-        share.firstWord = std::min(share.firstWord, i);
-        share.lastWord = i;
+        share.words += pending.size() - before;
+        share.firstWord = std::min(share.firstWord, pending[before].index);
+        share.lastWord = pending.back().index;
     }
 
     void selectRowByRow(int kind, Share& share) {
-        const auto recordIn = [&](std::size_t i, Word cells) { record(share, i, cells); };
+        const PassKernels& kernels = ActiveKernels();
+        const auto words = static_cast<std::size_t>(grid_.wordsPerRow());
+        share.kernelSelected.resize(words);
         for (auto y = static_cast<int>(share.visitBegin); y < static_cast<int>(share.visitEnd);
              ++y) {
-            share.count += SelectInRow(grid_, kind, y, share.kernelSelected, recordIn);
+            const std::size_t first = grid_.wordIndex(y, 0);
+            share.count += kernels.selectRun(grid_.words(), first, words, grid_.stride(), kind,
+                                             share.kernelSelected.data());
+            record(share, share.kernelSelected.data(), words,
+                   [&](std::size_t k) { return first + k; });
             advanceIfFull(share, grid_.wordIndex(y + 1, 0));
         }
     }
@@ -264,8 +281,8 @@ private:
         const auto evaluate = [&] {
             share.count += kernels.selectAt(cells, share.batch.data(), batched, stride, kind,
                                             share.kernelSelected.data());
-            for (std::size_t k = 0; k < batched; ++k)
-                record(share, share.batch[k], share.kernelSelected[k]);
+            record(share, share.kernelSelected.data(), batched,
+                   [&](std::size_t k) { return share.batch[k]; });
             advanceIfFull(share, share.batch[batched - 1] + 1);
             batched = 0;
         };

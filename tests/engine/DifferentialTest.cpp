@@ -20,14 +20,16 @@
 namespace skel::testing {
 namespace {
 
-// Grids of every kind the engine's word layout could get wrong: widths around multiples of 64,
-// shapes cut by every border, lines one cell wide, two-cell diagonals, sparse and dense noise.
+// Grids of every kind the engine's word layout could get wrong: widths around multiples of 64
+// and of the widest vectors' 512, shapes cut by every border, lines one cell wide, two-cell
+// diagonals, sparse and dense noise.
 class GridMaker {
 public:
     explicit GridMaker(unsigned seed) : random_(seed) {}
 
     reference::Grid make(unsigned seed) {
-        static constexpr int kWidths[] = {0, 1, 2, 3, 63, 64, 65, 127, 128, 129, 191, 300};
+        static constexpr int kWidths[] = {0,   1,   2,   3,   63,  64,  65,  127, 128,
+                                          129, 191, 255, 256, 257, 300, 511, 512, 513};
         int width = seed % 3 == 0 ? kWidths[seed / 3 % std::size(kWidths)] : uniform(1, 200);
         int height = seed % 11 == 0 ? uniform(0, 3) : uniform(1, seed % 7 == 0 ? 300 : 90);
         if (seed % 29 == 28) {
