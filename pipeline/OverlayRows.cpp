@@ -55,8 +55,8 @@ bool WriteOverlayBmp(const skel::BinaryGrid& skeleton, PictureRows& rows, QIODev
 
 ResultWriter OverlayRowsWriter(const skel::BinaryGrid& skeleton, PicturePages& pages, int page,
                                const PictureFormat& format, const PictureLimits& limits,
-                               const RowsWritten& written) {
-    return [&skeleton, &pages, page, &format, limits, written](QIODevice& device) {
+                               int threads, const RowsWritten& written) {
+    return [&skeleton, &pages, page, &format, limits, threads, written](QIODevice& device) {
         const std::unique_ptr<PictureRows> rows = pages.Rows(page);
         if (format.id == PictureFormat::Id::Bmp)
             return WriteOverlayBmp(skeleton, *rows, device, limits, written);
@@ -72,6 +72,6 @@ ResultWriter OverlayRowsWriter(const skel::BinaryGrid& skeleton, PicturePages& p
             return TiffRowsWriter(rows->Width(), rows->Height(), RowPixels::Rgb32,
                                   kResultDotsPerMetre, fill)(device);
         return WritePngRows(rows->Width(), rows->Height(), RowPixels::Rgb32, kResultDotsPerMetre,
-                            device, fill, &rows->Metadata());
+                            threads, device, fill, &rows->Metadata());
     };
 }
