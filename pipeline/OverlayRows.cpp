@@ -70,7 +70,7 @@ ResultWriter OverlayRowsWriter(const skel::BinaryGrid& skeleton, PicturePages& p
         // The whole overlay was drawn at a fixed resolution, whatever the picture's.
         if (format.id == PictureFormat::Id::Tiff)
             return TiffRowsWriter(rows->Width(), rows->Height(), RowPixels::Rgb32,
-                                  kResultDotsPerMetre, fill)(device);
+                                  kResultDotsPerMetre, fill, rows->Metadata().icc)(device);
         return WritePngRows(rows->Width(), rows->Height(), RowPixels::Rgb32, kResultDotsPerMetre,
                             threads, device, fill, &rows->Metadata());
     };
