@@ -163,12 +163,14 @@ bool WriteChunksAfter(QIODevice& device, const PictureMetadata* metadata, std::s
 }
 
 // One filtered row: the filter's byte, then RGB from 0xAARRGGBB (or the mask's bytes as they
-// are) less the row above for "up".
+// are) less the row above for "up". Packing and taking away are loops of their own, the second
+// vector-wide.
 class RowFilter {
 public:
     RowFilter(int width, RowPixels pixels)
         : rgb_(pixels == RowPixels::Rgb32), width_(static_cast<std::size_t>(width)),
-          above_(rgb_ ? width_ * 3 : 0), row_(rgb_ ? width_ * 4 : (width_ + 7) / 8) {}
+          row_(rgb_ ? width_ * 4 : (width_ + 7) / 8), current_(rgb_ ? width_ * 3 : 0),
+          above_(current_.size()) {}
 
     std::size_t Bytes() const { return 1 + (rgb_ ? width_ * 3 : row_.size()); }
     uchar* Row() { return row_.data(); }
@@ -180,28 +182,28 @@ public:
             out.insert(out.end(), row_.begin(), row_.end());
             return;
         }
+        const uchar* bgra = row_.data();
+        uchar* rgb = current_.data();
+        for (std::size_t x = 0; x < width_; ++x, bgra += 4, rgb += 3) {
+            rgb[0] = bgra[2];
+            rgb[1] = bgra[1];
+            rgb[2] = bgra[0];
+        }
         out.push_back(kUp);
         const std::size_t at = out.size();
-        out.resize(at + width_ * 3);
+        out.resize(at + current_.size());
         uchar* filtered = out.data() + at;
-        const uchar* bgra = row_.data();
-        uchar* above = above_.data();
-        for (std::size_t x = 0; x < width_; ++x, bgra += 4, above += 3, filtered += 3) {
-            const uchar r = bgra[2], g = bgra[1], b = bgra[0];
-            filtered[0] = static_cast<uchar>(r - above[0]);
-            filtered[1] = static_cast<uchar>(g - above[1]);
-            filtered[2] = static_cast<uchar>(b - above[2]);
-            above[0] = r;
-            above[1] = g;
-            above[2] = b;
-        }
+        for (std::size_t i = 0; i < current_.size(); ++i)
+            filtered[i] = static_cast<uchar>(current_[i] - above_[i]);
+        current_.swap(above_);
     }
 
 private:
     bool rgb_;
     std::size_t width_;
-    std::vector<uchar> above_;
     std::vector<uchar> row_;
+    std::vector<uchar> current_;
+    std::vector<uchar> above_;
 };
 
 } // namespace
