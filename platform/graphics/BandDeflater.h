@@ -10,9 +10,10 @@
 
 // One zlib stream of bytes given a band at a time, the bands deflated on up to `threads` threads
 // at once. Each band starts from the 32 KB before it as its dictionary and ends on a byte (a
-// sync flush), so the pieces join into the one stream a single deflate would give, a few bytes
-// longer. The pieces go to `write` in order, a piece a band, the first with the stream's header
-// and the last with its checksum. Holds up to twice `threads` bands.
+// sync flush), so the pieces join into one stream, a few bytes longer than a single deflate's;
+// the bands, not the threads, decide its bytes. The pieces go to `write` in order, a piece a
+// band, the first with the stream's header and the last with its checksum. Holds up to twice
+// `threads` bands.
 class BandDeflater {
 public:
     using Bytes = std::vector<unsigned char>;
