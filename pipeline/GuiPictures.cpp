@@ -78,9 +78,9 @@ ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle styl
 }
 
 ResultWriter TiffRowsWriter(int width, int height, RowPixels pixels, int dotsPerMetre,
-                            std::function<void(int y, uchar* row)> fillRow) {
-    return [=, fillRow = std::move(fillRow)](QIODevice& device) {
-        return WriteTiffRows(width, height, pixels, dotsPerMetre, device, fillRow);
+                            std::function<void(int y, uchar* row)> fillRow, QByteArray icc) {
+    return [=, fillRow = std::move(fillRow), icc = std::move(icc)](QIODevice& device) {
+        return WriteTiffRows(width, height, pixels, dotsPerMetre, device, fillRow, icc);
     };
 }
 

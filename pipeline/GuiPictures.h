@@ -49,9 +49,9 @@ ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle styl
                               const RowsWritten& written);
 
 // A writer of width x height pixels that `fillRow` gives a row at a time, top first, into
-// TIFF (WriteTiffRows).
+// TIFF saying the colour profile `icc` if any (WriteTiffRows).
 ResultWriter TiffRowsWriter(int width, int height, RowPixels pixels, int dotsPerMetre,
-                            std::function<void(int y, uchar* row)> fillRow);
+                            std::function<void(int y, uchar* row)> fillRow, QByteArray icc);
 
 // A writer of `skeleton` in `style`, red or mask, into a multi-page TIFF, one page a slice from
 // the front, a row at a time.

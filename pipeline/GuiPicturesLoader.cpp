@@ -40,8 +40,9 @@ ResultWriter TiffResultWriter(const skel::BinaryGrid& skeleton, ResultStyle styl
 }
 
 ResultWriter TiffRowsWriter(int width, int height, RowPixels pixels, int dotsPerMetre,
-                            std::function<void(int y, uchar* row)> fillRow) {
-    return Entry().tiffRowsWriter(width, height, pixels, dotsPerMetre, std::move(fillRow));
+                            std::function<void(int y, uchar* row)> fillRow, QByteArray icc) {
+    return Entry().tiffRowsWriter(width, height, pixels, dotsPerMetre, std::move(fillRow),
+                                  std::move(icc));
 }
 
 ResultWriter VolumeResultWriter(const skel::BitVolume& skeleton, ResultStyle style) {

@@ -55,8 +55,8 @@ bool WriteOverlayBmp(const skel::BinaryGrid& skeleton, PictureRows& rows, QIODev
 
 ResultWriter OverlayRowsWriter(const skel::BinaryGrid& skeleton, PicturePages& pages, int page,
                                const PictureFormat& format, const PictureLimits& limits,
-                               const RowsWritten& written) {
-    return [&skeleton, &pages, page, &format, limits, written](QIODevice& device) {
+                               int threads, const RowsWritten& written) {
+    return [&skeleton, &pages, page, &format, limits, threads, written](QIODevice& device) {
         const std::unique_ptr<PictureRows> rows = pages.Rows(page);
         if (format.id == PictureFormat::Id::Bmp)
             return WriteOverlayBmp(skeleton, *rows, device, limits, written);
@@ -70,8 +70,8 @@ ResultWriter OverlayRowsWriter(const skel::BinaryGrid& skeleton, PicturePages& p
         // The whole overlay was drawn at a fixed resolution, whatever the picture's.
         if (format.id == PictureFormat::Id::Tiff)
             return TiffRowsWriter(rows->Width(), rows->Height(), RowPixels::Rgb32,
-                                  kResultDotsPerMetre, fill)(device);
+                                  kResultDotsPerMetre, fill, rows->Metadata().icc)(device);
         return WritePngRows(rows->Width(), rows->Height(), RowPixels::Rgb32, kResultDotsPerMetre,
-                            device, fill, &rows->Metadata());
+                            threads, device, fill, &rows->Metadata());
     };
 }

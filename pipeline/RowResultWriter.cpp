@@ -8,7 +8,7 @@ int ResultDotsPerMetre(int pictureDotsPerMetre) {
 }
 
 ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
-                             const PictureFormat& format, int dotsPerMetre,
+                             const PictureFormat& format, int dotsPerMetre, int threads,
                              const RowsWritten& written) {
     const int width = skeleton.width();
     const int height = skeleton.height();
@@ -21,21 +21,22 @@ ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style
                                   written));
         };
     if (style == ResultStyle::Red)
-        return [width, height, dotsPerMetre, &skeleton, written](QIODevice& device) {
-            return WritePngRows(width, height, RowPixels::Rgb32, dotsPerMetre, device,
+        return [width, height, dotsPerMetre, threads, &skeleton, written](QIODevice& device) {
+            return WritePngRows(width, height, RowPixels::Rgb32, dotsPerMetre, threads, device,
                                 CountedRows<uchar>(
                                     [&skeleton](int y, uchar* row) {
                                         DrawRedRow(skeleton, y, reinterpret_cast<QRgb*>(row));
                                     },
                                     written));
         };
-    return [width, height, bmp, dotsPerMetre, &skeleton, written](QIODevice& device) {
+    return [width, height, bmp, dotsPerMetre, threads, &skeleton, written](QIODevice& device) {
         // BMP lines are padded to 4 bytes, PNG ones to a byte.
         const qsizetype lineBytes = bmp ? (qsizetype(width) + 31) / 32 * 4 : (width + 7) / 8;
         const auto maskRow = CountedRows<uchar>(
             [&](int y, uchar* row) { DrawMaskRow(skeleton, y, row, lineBytes); }, written);
         return bmp ? WriteMonoBmpRows(width, height, dotsPerMetre, device, maskRow)
-                   : WritePngRows(width, height, RowPixels::Mono, dotsPerMetre, device, maskRow);
+                   : WritePngRows(width, height, RowPixels::Mono, dotsPerMetre, threads, device,
+                                  maskRow);
     };
 }
 

@@ -27,9 +27,10 @@ std::function<void(int, Row*)> CountedRows(std::function<void(int, Row*)> fillRo
 
 // A writer that draws `skeleton` in `style`, red or mask, into `format`, BMP
 // or PNG, a row at a time straight from the grid, saying `dotsPerMetre`
-// (ResultDotsPerMetre), telling `written` of each row. `skeleton` must outlive the writer.
+// (ResultDotsPerMetre), compressing a PNG on up to `threads` threads, telling `written` of each
+// row. `skeleton` must outlive the writer.
 ResultWriter RowResultWriter(const skel::BinaryGrid& skeleton, ResultStyle style,
-                             const PictureFormat& format, int dotsPerMetre,
+                             const PictureFormat& format, int dotsPerMetre, int threads,
                              const RowsWritten& written = {});
 
 // The resolution a result says: its picture's, else 96 dpi. A red BMP is the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -10,6 +12,23 @@ constexpr int Bits = skel::BitGrid::kBitsPerWord;
 
 bool Transparent(QRgb pixel, bool hasAlpha) {
     return hasAlpha && qAlpha(pixel) == 0;
+}
+
+// The cells of up to 64 pixels, 1 where exactly white: a byte a pixel first, in a loop the
+// compiler makes vector-wide, then eight bytes of 0 or 1 at a time gathered into their bits
+// by one multiplication (each byte lands alone in the top byte).
+Word WhiteCells(const QRgb* pixels, int count) {
+    static_assert(std::endian::native == std::endian::little);
+    alignas(8) unsigned char white[Bits] = {};
+    for (int i = 0; i < count; ++i)
+        white[i] = (pixels[i] & 0xFFFFFFu) == 0xFFFFFFu;
+    Word bits = 0;
+    for (int i = 0; i < Bits; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, white + i, 8);
+        bits |= Word{(eight * 0x0102040810204080u) >> 56} << i;
+    }
+    return bits;
 }
 
 } // namespace
@@ -62,8 +81,7 @@ qint64 RowSelection::Select(const QRgb* pixels, int width, Word* cells, GreyCens
         const QRgb* word = pixels + x0;
         Word bits = 0;
         if (exactWhite_) {
-            for (int i = 0; i < count; ++i)
-                bits |= Word{(word[i] & 0xFFFFFFu) == 0xFFFFFFu} << i;
+            bits = WhiteCells(word, count);
         } else {
             for (int i = 0; i < count; ++i) {
                 const int grey = qGray(word[i]);
@@ -76,9 +94,9 @@ qint64 RowSelection::Select(const QRgb* pixels, int width, Word* cells, GreyCens
         shapes += std::popcount(bits);
     }
     if (exactWhite_) {
-        // Counted apart, in a loop the compiler makes vector-wide; white
-        // pixels are bright too.
-        qint64 bright = 0;
+        // Counted apart, in a loop the compiler makes vector-wide (a row's count fits 32
+        // bits, which keeps the vectors full); white pixels are bright too.
+        int bright = 0;
         for (int x = 0; x < width; ++x)
             bright += (pixels[x] & 0x808080u) == 0x808080u;
         census.faint += bright - shapes;

@@ -124,12 +124,12 @@ using OverlayWriter =
 // Red and mask results go straight from the grid a row at a time.
 ResultWriter PageResultWriter(const skel::BinaryGrid& grid, ResultStyle style,
                               const PictureFormat& format, const OverlayWriter& overlay,
-                              int dotsPerMetre, const RowsWritten& written) {
+                              int dotsPerMetre, int threads, const RowsWritten& written) {
     if (style == ResultStyle::Overlay)
         return overlay(grid, written);
     if (format.id == PictureFormat::Id::Tiff)
         return TiffResultWriter(grid, style, ResultDotsPerMetre(dotsPerMetre), written);
-    return RowResultWriter(grid, style, format, ResultDotsPerMetre(dotsPerMetre), written);
+    return RowResultWriter(grid, style, format, ResultDotsPerMetre(dotsPerMetre), threads, written);
 }
 
 // Tells `progress`, when someone watches, where page `page` stands.
@@ -221,8 +221,9 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
     RowsWritten written;
     if (progress)
         written = [&](int rows) { Tell(progress, page, Phase::Writing, rows, height); };
-    WriteResultFile(pageOutput, PageResultWriter(grid, options.style, format, overlay,
-                                                 shapes.dotsPerMetre, written));
+    WriteResultFile(pageOutput,
+                    PageResultWriter(grid, options.style, format, overlay, shapes.dotsPerMetre,
+                                     PictureThreads(options), written));
     // Writers of whole pictures tell no rows.
     Tell(progress, page, Phase::Writing, height, height);
     result.outputs << pageOutput;
@@ -284,7 +285,7 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                 const OverlayWriter overlay = [&](const skel::BinaryGrid& skeleton,
                                                   const RowsWritten& written) {
                     return OverlayRowsWriter(skeleton, *pages, page - 1, format, options.limits,
-                                             written);
+                                             PictureThreads(options), written);
                 };
                 std::function<void(qint64, qint64)> rowsRead;
                 if (progress)

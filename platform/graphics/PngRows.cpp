@@ -5,6 +5,7 @@
 #include <array>
 #include <csetjmp>
 #include <png.h>
+#include <vector>
 
 namespace {
 
@@ -61,10 +62,10 @@ PictureMetadata MetadataOf(png_structp png, png_infop info) {
 // transparency as an alpha channel.
 class PngRows final : public PictureRows {
 public:
-    PngRows(png_structp png, png_infop info, bool hasAlpha)
+    PngRows(png_structp png, png_infop info, bool hasAlpha, bool grey)
         : PictureRows(static_cast<int>(png_get_image_width(png, info)),
                       static_cast<int>(png_get_image_height(png, info)), hasAlpha),
-          png_(png), info_(info) {
+          png_(png), info_(info), grey_(grey ? static_cast<std::size_t>(Width()) : 0) {
         png_uint_32 x = 0, y = 0;
         int unit = PNG_RESOLUTION_UNKNOWN;
         if (png_get_pHYs(png, info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER)
@@ -77,7 +78,12 @@ public:
     int ReadRow(QRgb* pixels) override {
         if (setjmp(png_jmpbuf(png_)))
             Invalid();
-        png_read_row(png_, reinterpret_cast<png_bytep>(pixels), nullptr);
+        if (grey_.empty()) {
+            png_read_row(png_, reinterpret_cast<png_bytep>(pixels), nullptr);
+        } else {
+            png_read_row(png_, grey_.data(), nullptr);
+            ExpandGrey(pixels);
+        }
         // The file must be whole, as for the whole-picture reader; texts may follow the pixels.
         if (y_ + 1 == Height()) {
             png_read_end(png_, info_);
@@ -96,14 +102,22 @@ private:
         SetMetadata(std::move(metadata));
     }
 
+    // libpng turns grey into RGB a byte at a time; this loop goes vector-wide.
+    void ExpandGrey(QRgb* pixels) const {
+        for (std::size_t x = 0; x < grey_.size(); ++x)
+            pixels[x] = 0xFF000000u | grey_[x] * 0x010101u;
+    }
+
     png_structp png_;
     png_infop info_;
+    // The row of an 8-bit grey picture as read, before it becomes RGB; empty for the others.
+    std::vector<png_byte> grey_;
     int y_ = 0;
 };
 
 // Sets up the reading of `device`'s PNG; false for one read only whole.
 // Kept free of objects with destructors: libpng's errors jump out of it.
-bool Prepare(png_structp png, png_infop info, QIODevice& device, bool& hasAlpha) {
+bool Prepare(png_structp png, png_infop info, QIODevice& device, bool& hasAlpha, bool& grey) {
     png_set_read_fn(png, &device, ReadFromDevice);
     // libpng refuses sizes past a million pixels a side by default.
     png_read_info(png, info);
@@ -112,12 +126,15 @@ bool Prepare(png_structp png, png_infop info, QIODevice& device, bool& hasAlpha)
         return false;
     const int colorType = png_get_color_type(png, info);
     hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    if (!hasAlpha)
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    grey = colorType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) == 8 && !hasAlpha;
+    if (!grey) {
+        png_set_expand(png);
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_bgr(png);
+        if (!hasAlpha)
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
     png_read_update_info(png, info);
     return true;
 }
@@ -133,9 +150,10 @@ std::unique_ptr<PictureRows> OpenPngRows(QIODevice& device) {
         throw std::bad_alloc();
     }
     bool hasAlpha = false;
+    bool grey = false;
     bool streams = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
-        streams = Prepare(png, info, device, hasAlpha);
+        streams = Prepare(png, info, device, hasAlpha, grey);
     } else {
         png_destroy_read_struct(&png, &info, nullptr);
         Invalid();
@@ -145,5 +163,5 @@ std::unique_ptr<PictureRows> OpenPngRows(QIODevice& device) {
         device.seek(start);
         return nullptr;
     }
-    return std::make_unique<PngRows>(png, info, hasAlpha);
+    return std::make_unique<PngRows>(png, info, hasAlpha, grey);
 }

@@ -1,12 +1,26 @@
 #include "graphics/PngWriter.h"
 
+#include "graphics/BandDeflater.h"
+
 #include <QString>
 #include <algorithm>
 #include <csetjmp>
 #include <png.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
+
+// Measured on large overlays (see the README): one row above taken from each row ("up") and
+// zlib's level 3 deflate four times as fast as libpng's adaptive filters at level 6, for files
+// about half as large again. Masks, an eighth of the bytes, keep libpng's way: unfiltered, as
+// PNG advises for one bit a pixel, at level 6.
+constexpr int kRgbLevel = 3;
+constexpr int kMonoLevel = 6;
+constexpr uchar kNone = 0;
+constexpr uchar kUp = 2;
+// Bands of rows deflated apart: large enough that a band's priming and flush cost nothing.
+constexpr std::size_t kBandBytes = std::size_t(2) << 20;
 
 [[noreturn]] void Fail(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
@@ -39,8 +53,9 @@ void SetColours(png_structp png, png_infop info, const PictureMetadata& metadata
                      (*c)[7]);
 }
 
-// The texts from `first` on, as libpng takes them: Latin-1 tEXt where they can be, else UTF-8
-// iTXt; keys are Latin-1, 1 to 79 bytes. `chunks` point into the texts kept here.
+// The texts from `first` on, as libpng takes them and as our own chunks after the pixels say
+// them: Latin-1 tEXt where they can be, else UTF-8 iTXt; keys are Latin-1, 1 to 79 bytes.
+// `chunks` point into the texts kept here.
 class PngTexts {
 public:
     PngTexts(const PictureMetadata* metadata, std::size_t first) {
@@ -66,12 +81,20 @@ public:
     png_textp Chunks() { return chunks_.data(); }
     int Count() const { return static_cast<int>(chunks_.size()); }
 
+    // Text `i` as a chunk: its type and its data (no compression, language or translated key).
+    std::pair<const char*, QByteArray> Chunk(int i) const {
+        const auto& [key, text] = kept_[static_cast<std::size_t>(i)];
+        if (chunks_[static_cast<std::size_t>(i)].compression == PNG_TEXT_COMPRESSION_NONE)
+            return {"tEXt", key + '\0' + text};
+        return {"iTXt", key + QByteArray("\0\0\0\0\0", 5) + text};
+    }
+
 private:
     std::vector<std::pair<QByteArray, QByteArray>> kept_;
     std::vector<png_text> chunks_;
 };
 
-// These three kept free of objects with destructors: libpng's errors jump out of them.
+// Kept free of objects with destructors: libpng's errors jump out of it.
 bool WriteHead(png_structp png, png_infop info, int width, int height, RowPixels pixels,
                int dotsPerMetre, QIODevice& device, const PictureMetadata* metadata,
                PngTexts& texts) {
@@ -93,55 +116,124 @@ bool WriteHead(png_structp png, png_infop info, int width, int height, RowPixels
     if (texts.Count() > 0)
         png_set_text(png, info, texts.Chunks(), texts.Count());
     png_write_info(png, info);
-    if (!mono) {
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-        png_set_bgr(png);
-    }
     return true;
 }
 
-bool WriteRows(png_structp png, int height, const std::function<void(int, uchar*)>& fillRow,
-               uchar* row) {
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    for (int y = 0; y < height; ++y) {
-        fillRow(y, row);
-        png_write_row(png, row);
+// The chunks before the pixels, as libpng writes them.
+bool WriteChunksBefore(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
+                       const PictureMetadata* metadata) {
+    PngTexts texts(metadata, 0);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool written =
+        info && WriteHead(png, info, width, height, pixels, dotsPerMetre, device, metadata, texts);
+    png_destroy_write_struct(&png, &info);
+    return written;
+}
+
+bool WriteChunk(QIODevice& device, const char* type, const unsigned char* data, std::size_t size) {
+    unsigned char head[8];
+    for (int i = 0; i < 4; ++i) {
+        head[i] = static_cast<unsigned char>(size >> (24 - 8 * i));
+        head[4 + i] = static_cast<unsigned char>(type[i]);
     }
-    return true;
+    uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
+    // No data would start the sum again.
+    if (size > 0)
+        crc = crc32(crc, data, static_cast<uInt>(size));
+    unsigned char tail[4];
+    for (int i = 0; i < 4; ++i)
+        tail[i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+    return device.write(reinterpret_cast<const char*>(head), 8) == 8 &&
+           device.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
+               static_cast<qint64>(size) &&
+           device.write(reinterpret_cast<const char*>(tail), 4) == 4;
 }
 
 // Texts the picture kept after its pixels go after the overlay's, as they were.
-bool WriteEnd(png_structp png, png_infop info, PngTexts& texts) {
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    if (texts.Count() > 0)
-        png_set_text(png, info, texts.Chunks(), texts.Count());
-    png_write_end(png, info);
-    return true;
+bool WriteChunksAfter(QIODevice& device, const PictureMetadata* metadata, std::size_t textsBefore) {
+    const PngTexts texts(metadata, textsBefore);
+    for (int i = 0; i < texts.Count(); ++i) {
+        const auto [type, data] = texts.Chunk(i);
+        if (!WriteChunk(device, type, reinterpret_cast<const unsigned char*>(data.constData()),
+                        static_cast<std::size_t>(data.size())))
+            return false;
+    }
+    return WriteChunk(device, "IEND", nullptr, 0);
 }
+
+// One filtered row: the filter's byte, then RGB from 0xAARRGGBB (or the mask's bytes as they
+// are) less the row above for "up". Packing and taking away are loops of their own, the second
+// vector-wide.
+class RowFilter {
+public:
+    RowFilter(int width, RowPixels pixels)
+        : rgb_(pixels == RowPixels::Rgb32), width_(static_cast<std::size_t>(width)),
+          row_(rgb_ ? width_ * 4 : (width_ + 7) / 8), current_(rgb_ ? width_ * 3 : 0),
+          above_(current_.size()) {}
+
+    std::size_t Bytes() const { return 1 + (rgb_ ? width_ * 3 : row_.size()); }
+    uchar* Row() { return row_.data(); }
+
+    // Appends the row filled in Row() to `out`.
+    void AppendTo(std::vector<uchar>& out) {
+        if (!rgb_) {
+            out.push_back(kNone);
+            out.insert(out.end(), row_.begin(), row_.end());
+            return;
+        }
+        const uchar* bgra = row_.data();
+        uchar* rgb = current_.data();
+        for (std::size_t x = 0; x < width_; ++x, bgra += 4, rgb += 3) {
+            rgb[0] = bgra[2];
+            rgb[1] = bgra[1];
+            rgb[2] = bgra[0];
+        }
+        out.push_back(kUp);
+        const std::size_t at = out.size();
+        out.resize(at + current_.size());
+        uchar* filtered = out.data() + at;
+        for (std::size_t i = 0; i < current_.size(); ++i)
+            filtered[i] = static_cast<uchar>(current_[i] - above_[i]);
+        current_.swap(above_);
+    }
+
+private:
+    bool rgb_;
+    std::size_t width_;
+    std::vector<uchar> row_;
+    std::vector<uchar> current_;
+    std::vector<uchar> above_;
+};
 
 } // namespace
 
-bool WritePngRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
-                  const std::function<void(int, uchar*)>& fillRow,
+bool WritePngRows(int width, int height, RowPixels pixels, int dotsPerMetre, int threads,
+                  QIODevice& device, const std::function<void(int, uchar*)>& fillRow,
                   const PictureMetadata* metadata) {
-    const std::size_t rowBytes = pixels == RowPixels::Mono
-                                     ? (static_cast<std::size_t>(width) + 7) / 8
-                                     : static_cast<std::size_t>(width) * 4;
-    std::vector<uchar> row(rowBytes);
     const std::size_t textsBefore = metadata ? metadata->texts.size() : 0;
-    PngTexts head(metadata, 0);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written =
-        info && WriteHead(png, info, width, height, pixels, dotsPerMetre, device, metadata, head) &&
-        WriteRows(png, height, fillRow, row.data());
-    if (written) {
-        // Reading the last row may have found more.
-        PngTexts end(metadata, textsBefore);
-        written = WriteEnd(png, info, end);
+    if (!WriteChunksBefore(width, height, pixels, dotsPerMetre, device, metadata))
+        return false;
+    // The pixels are ours to deflate, on several threads at once, which libpng cannot.
+    BandDeflater deflater(threads, pixels == RowPixels::Mono ? kMonoLevel : kRgbLevel,
+                          Z_DEFAULT_STRATEGY, [&](const BandDeflater::Bytes& piece) {
+                              return WriteChunk(device, "IDAT", piece.data(), piece.size());
+                          });
+    RowFilter filter(width, pixels);
+    const std::size_t bandRows = std::max<std::size_t>(1, kBandBytes / filter.Bytes());
+    std::vector<uchar> band;
+    band.reserve(bandRows * filter.Bytes());
+    for (int y = 0; y < height; ++y) {
+        fillRow(y, filter.Row());
+        filter.AppendTo(band);
+        const bool last = y + 1 == height;
+        if (last || band.size() >= bandRows * filter.Bytes()) {
+            if (!deflater.Add(std::move(band), last))
+                return false;
+            band = deflater.Spare();
+            band.reserve(bandRows * filter.Bytes());
+        }
     }
-    png_destroy_write_struct(&png, &info);
-    return written;
+    // Reading the last row may have found more texts.
+    return WriteChunksAfter(device, metadata, textsBefore);
 }

@@ -3,6 +3,7 @@
 #include "graphics/TiffDevice.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QtMath>
 #include <algorithm>
 #include <climits>
@@ -85,20 +86,17 @@ bool NeedsBigTiff(int width, int height, RowPixels pixels) {
     return worst >= quint64(1) << 32;
 }
 
-bool WriteTiffRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
-                   const std::function<void(int, uchar*)>& fillRow) {
-    return WriteTiffPages(width, height, 1, pixels, dotsPerMetre, device,
-                          [&fillRow](int, int y, uchar* row) { fillRow(y, row); });
-}
+namespace {
 
-bool WriteTiffPages(int width, int height, int pages, RowPixels pixels, int dotsPerMetre,
-                    QIODevice& device,
-                    const std::function<void(int page, int y, uchar* row)>& fillRow) {
+// The pages of WriteTiffPages, each saying the colour profile `icc` when there is one.
+bool WritePages(int width, int height, int pages, RowPixels pixels, int dotsPerMetre,
+                QIODevice& device, const std::function<void(int page, int y, uchar* row)>& fillRow,
+                const QByteArray& icc) {
     // libtiff goes back to the header once the pixels are written.
     if (device.isSequential()) {
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        return WriteTiffPages(width, height, pages, pixels, dotsPerMetre, buffer, fillRow) &&
+        return WritePages(width, height, pages, pixels, dotsPerMetre, buffer, fillRow, icc) &&
                device.write(buffer.data()) == buffer.size();
     }
     // The pages share one file, so their rows count together against 4 GiB.
@@ -110,18 +108,36 @@ bool WriteTiffPages(int width, int height, int pages, RowPixels pixels, int dots
     bool written = true;
     for (int page = 0; written && page < pages; ++page) {
         const auto fillPageRow = [&fillRow, page](int y, uchar* row) { fillRow(page, y, row); };
-        written = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
-                  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
-                  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-                  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                  (pages == 1 || TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE)) &&
-                  (pixels == RowPixels::Rgb32 ? SetRgbTags(tiff, dotsPerMetre)
-                                              : SetMonoTags(tiff, dotsPerMetre)) &&
-                  WriteRows(tiff, width, height, pixels, fillPageRow) &&
-                  (page + 1 == pages ? TIFFFlush(tiff) : TIFFWriteDirectory(tiff));
+        written =
+            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            (pages == 1 || TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE)) &&
+            (pixels == RowPixels::Rgb32 ? SetRgbTags(tiff, dotsPerMetre)
+                                        : SetMonoTags(tiff, dotsPerMetre)) &&
+            (icc.isEmpty() || TIFFSetField(tiff, TIFFTAG_ICCPROFILE,
+                                           static_cast<uint32_t>(icc.size()), icc.constData())) &&
+            WriteRows(tiff, width, height, pixels, fillPageRow) &&
+            (page + 1 == pages ? TIFFFlush(tiff) : TIFFWriteDirectory(tiff));
     }
     TIFFClose(tiff);
     return written;
+}
+
+} // namespace
+
+bool WriteTiffRows(int width, int height, RowPixels pixels, int dotsPerMetre, QIODevice& device,
+                   const std::function<void(int, uchar*)>& fillRow, const QByteArray& icc) {
+    return WritePages(
+        width, height, 1, pixels, dotsPerMetre, device,
+        [&fillRow](int, int y, uchar* row) { fillRow(y, row); }, icc);
+}
+
+bool WriteTiffPages(int width, int height, int pages, RowPixels pixels, int dotsPerMetre,
+                    QIODevice& device,
+                    const std::function<void(int page, int y, uchar* row)>& fillRow) {
+    return WritePages(width, height, pages, pixels, dotsPerMetre, device, fillRow, {});
 }
 
 bool WriteRgbTiff(const QImage& source, QIODevice& device) {
@@ -129,7 +145,8 @@ bool WriteRgbTiff(const QImage& source, QIODevice& device) {
     const auto bytesPerRow = static_cast<std::size_t>(image.width()) * sizeof(QRgb);
     return WriteTiffRows(
         image.width(), image.height(), RowPixels::Rgb32, image.dotsPerMeterX(), device,
-        [&](int y, uchar* row) { std::memcpy(row, image.constScanLine(y), bytesPerRow); });
+        [&](int y, uchar* row) { std::memcpy(row, image.constScanLine(y), bytesPerRow); },
+        image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray());
 }
 
 bool WriteMaskTiff(const QImage& source, QIODevice& device) {

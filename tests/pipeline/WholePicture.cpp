@@ -137,13 +137,17 @@ void ExpectStreamedAsWhole(const QString& input, int pages, const QString& folde
                     const std::string whole = WholePicturePath(
                         input, options, folder + QStringLiteral("/whole.") + extension, page);
                     const QImage wholeImage = QImage::fromData(QByteArray::fromStdString(whole));
-                    const bool profiled =
-                        style == ResultStyle::Overlay && wholeImage.colorSpace().isValid();
+                    // PNG pixels are deflated our own way, so only what they decode to
+                    // must agree.
+                    const bool pixelsOnly =
+                        (style == ResultStyle::Overlay && wholeImage.colorSpace().isValid()) ||
+                        QLatin1String(extension) == QLatin1String("png");
                     const QByteArray streamed = TempFiles::Read(PageOutput(output, page));
-                    EXPECT_TRUE(SameResult(streamed.toStdString(), whole, profiled))
+                    EXPECT_TRUE(SameResult(streamed.toStdString(), whole, pixelsOnly))
                         << "page " << page;
                     // Colours and text said again in the overlay's own words.
                     const QImage streamedImage = QImage::fromData(streamed);
+                    EXPECT_EQ(streamedImage.dotsPerMeterX(), wholeImage.dotsPerMeterX()) << page;
                     EXPECT_EQ(streamedImage.colorSpace(), wholeImage.colorSpace()) << page;
                     for (const QString& key : wholeImage.textKeys())
                         EXPECT_EQ(streamedImage.text(key), wholeImage.text(key))

@@ -2,6 +2,7 @@
 #include "graphics/TiffWriter.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -117,5 +118,27 @@ TEST(TiffWriteTest, ADeviceThatRefusesDataFailsTheWrite) {
                                        std::copy_n(image.constScanLine(y), image.width() * 4, row);
                                    }))
             << room;
+    }
+}
+
+// An RGB picture's colour profile is said again, whether it is written whole or a row at a
+// time; without one the file says none.
+TEST(TiffWriteTest, RgbPicturesKeepTheirColourProfile) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    QBuffer rows;
+    rows.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteTiffRows(
+        image.width(), image.height(), RowPixels::Rgb32, 3780, rows,
+        [&](int y, uchar* row) { std::copy_n(image.constScanLine(y), image.width() * 4, row); },
+        icc));
+    EXPECT_EQ(QImage::fromData(rows.data()).colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    for (const QColorSpace& space : {QColorSpace(QColorSpace::AdobeRgb), QColorSpace()}) {
+        image.setColorSpace(space);
+        QBuffer whole;
+        whole.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WriteRgbTiff(image, whole));
+        EXPECT_EQ(QImage::fromData(whole.data()).colorSpace(), space);
     }
 }
