@@ -19,8 +19,8 @@ void AddHeader(int level, BandDeflater::Bytes& out) {
 
 } // namespace
 
-BandDeflater::BandDeflater(int threads, int level, int strategy, Writer write)
-    : level_(level), strategy_(strategy), write_(std::move(write)) {
+BandDeflater::BandDeflater(int threads, int level, int memLevel, Writer write)
+    : level_(level), memLevel_(memLevel), write_(std::move(write)) {
     for (int i = 0; threads > 1 && i < threads; ++i)
         workers_.emplace_back([this] { Work(); });
 }
@@ -101,7 +101,7 @@ void BandDeflater::Work() {
 
 void BandDeflater::Deflate(Band& band) const {
     z_stream stream{};
-    if (deflateInit2(&stream, level_, Z_DEFLATED, -15, 8, strategy_) != Z_OK)
+    if (deflateInit2(&stream, level_, Z_DEFLATED, -15, memLevel_, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
     const Bytes& input = band.input;
     if (band.dictionary.empty())

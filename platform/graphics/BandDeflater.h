@@ -19,7 +19,8 @@ public:
     using Bytes = std::vector<unsigned char>;
     using Writer = std::function<bool(const Bytes& piece)>;
 
-    BandDeflater(int threads, int level, int strategy, Writer write);
+    // `level` and `memLevel` as zlib takes them.
+    BandDeflater(int threads, int level, int memLevel, Writer write);
     ~BandDeflater();
     BandDeflater(const BandDeflater&) = delete;
     BandDeflater& operator=(const BandDeflater&) = delete;
@@ -50,7 +51,7 @@ private:
     bool WriteDone(std::size_t keep);
 
     const int level_;
-    const int strategy_;
+    const int memLevel_;
     const Writer write_;
     Bytes tail_;
     unsigned long adler_ = 1;

@@ -17,6 +17,11 @@ namespace {
 // PNG advises for one bit a pixel, at level 6.
 constexpr int kRgbLevel = 3;
 constexpr int kMonoLevel = 6;
+// zlib slides its hash table with the window, every 32 KB; at level 3 on long runs that sliding
+// took half of the overlay's deflate. A quarter of the table slides in a quarter of the time,
+// and these rows deflate no worse for it.
+constexpr int kRgbMemLevel = 4;
+constexpr int kMonoMemLevel = 8;
 constexpr uchar kNone = 0;
 constexpr uchar kUp = 2;
 // Bands of rows deflated apart: large enough that a band's priming and flush cost nothing.
@@ -215,8 +220,10 @@ bool WritePngRows(int width, int height, RowPixels pixels, int dotsPerMetre, int
     if (!WriteChunksBefore(width, height, pixels, dotsPerMetre, device, metadata))
         return false;
     // The pixels are ours to deflate, on several threads at once, which libpng cannot.
-    BandDeflater deflater(threads, pixels == RowPixels::Mono ? kMonoLevel : kRgbLevel,
-                          Z_DEFAULT_STRATEGY, [&](const BandDeflater::Bytes& piece) {
+    const bool mono = pixels == RowPixels::Mono;
+    BandDeflater deflater(threads, mono ? kMonoLevel : kRgbLevel,
+                          mono ? kMonoMemLevel : kRgbMemLevel,
+                          [&](const BandDeflater::Bytes& piece) {
                               return WriteChunk(device, "IDAT", piece.data(), piece.size());
                           });
     RowFilter filter(width, pixels);
