@@ -452,18 +452,21 @@ TEST_F(SkeletonizeCli, AFullDiskFailsTheRunAndKeepsEveryOldFile) {
         {{"-o", Path("r.bmp"), "--style", "mask"}, "r.bmp"},
         {{"-o", Path("r.png"), "--style", "overlay"}, "r.png"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.file);
-        WriteFile(Path(row.file), "old");
+    // Full from the first byte, or after a file's head, amid its pixels or rows.
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{100}})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.file) + ", " + std::to_string(limit) + " bytes");
+            WriteFile(Path(row.file), "old");
 
-        const Outcome run = RunSkeletonize(QStringList{picture} + row.arguments, {}, {}, 0);
+            const Outcome run = RunSkeletonize(QStringList{picture} + row.arguments, {}, {}, limit);
 
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.err.contains("Cannot write file " + Path(row.file) + ": File too large"))
-            << run.err.toStdString();
-        EXPECT_EQ(ReadFile(Path(row.file)), "old");
-        EXPECT_EQ(PartFiles(Path("")), QStringList());
-    }
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(
+                run.err.contains("Cannot write file " + Path(row.file) + ": File too large"))
+                << run.err.toStdString();
+            EXPECT_EQ(ReadFile(Path(row.file)), "old");
+            EXPECT_EQ(PartFiles(Path("")), QStringList());
+        }
 }
 
 // A result replaced by renaming must never take the place of a device.
