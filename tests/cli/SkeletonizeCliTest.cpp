@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -534,6 +535,12 @@ TEST_F(SkeletonizeCli, NamesThatAreNotUtf8AreOpenedKeptAndPrintedEscaped) {
     const QString picture = Save("picture.bmp", Strokes(), "bmp");
     const QByteArray folder = QFile::encodeName(Path(""));
     ASSERT_EQ(mkdir((folder + "/in\xE9").constData(), 0700), 0);
+    // The temporary folder cannot remove what Qt cannot name.
+    const auto removeByteNames = qScopeGuard([&] {
+        for (const char* name : {"/caf\xE9.bmp", "/in\xE9/p\xE9.bmp", "/tree/p\xE9.bmp"})
+            ::unlink((folder + name).constData());
+        ::rmdir((folder + "/in\xE9").constData());
+    });
     for (const QByteArray& name : {QByteArray("/caf\xE9.bmp"), QByteArray("/in\xE9/p\xE9.bmp")})
         ASSERT_TRUE(QFile::copy(picture, QFile::decodeName(folder + "/tmp.bmp")) &&
                     ::rename((folder + "/tmp.bmp").constData(), (folder + name).constData()) == 0);
