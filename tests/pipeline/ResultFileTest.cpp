@@ -51,7 +51,9 @@ TEST_F(ResultFileTest, LargeWritesArePutTogetherInTheirOrder) {
 using ResultFileDeathTest = ResultFileTest;
 
 TEST_F(ResultFileDeathTest, TerminationRemovesThePartFile) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked without exec, so that the child writes in this test's folder: a re-run child would
+    // write in a folder of its own, leave it behind, and the checks below would see nothing.
+    GTEST_FLAG_SET(death_test_style, "fast");
     const QString result = Write("result.png", "old");
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
