@@ -19,8 +19,15 @@ public:
     using Bytes = std::vector<unsigned char>;
     using Writer = std::function<bool(const Bytes& piece)>;
 
-    // `level` and `memLevel` as zlib takes them.
-    BandDeflater(int threads, int level, int memLevel, Writer write);
+    enum class Effort {
+        // zlib's level 6, libpng's own: the smallest files of the two, for masks' few bytes.
+        Compact,
+        // ISA-L's level 1: ten times as fast as zlib's fastest levels on overlays' rows, for
+        // files as small as their level 3 gives.
+        Fast,
+    };
+
+    BandDeflater(int threads, Effort effort, Writer write);
     ~BandDeflater();
     BandDeflater(const BandDeflater&) = delete;
     BandDeflater& operator=(const BandDeflater&) = delete;
@@ -50,8 +57,7 @@ private:
     // Writes the bands done at the front, waiting for those until at most `keep` are left.
     bool WriteDone(std::size_t keep);
 
-    const int level_;
-    const int memLevel_;
+    const Effort effort_;
     const Writer write_;
     Bytes tail_;
     unsigned long adler_ = 1;

@@ -12,16 +12,9 @@
 namespace {
 
 // Measured on large overlays (see the README): one row above taken from each row ("up") and
-// zlib's level 3 deflate four times as fast as libpng's adaptive filters at level 6, for files
-// about half as large again. Masks, an eighth of the bytes, keep libpng's way: unfiltered, as
+// deflated fast make files about half as large again as libpng's adaptive filters at zlib's
+// level 6, many times as fast. Masks, an eighth of the bytes, keep libpng's way: unfiltered, as
 // PNG advises for one bit a pixel, at level 6.
-constexpr int kRgbLevel = 3;
-constexpr int kMonoLevel = 6;
-// zlib slides its hash table with the window, every 32 KB; at level 3 on long runs that sliding
-// took half of the overlay's deflate. A quarter of the table slides in a quarter of the time,
-// and these rows deflate no worse for it.
-constexpr int kRgbMemLevel = 4;
-constexpr int kMonoMemLevel = 8;
 constexpr uchar kNone = 0;
 constexpr uchar kUp = 2;
 // Bands of rows deflated apart: large enough that a band's priming and flush cost nothing.
@@ -221,8 +214,8 @@ bool WritePngRows(int width, int height, RowPixels pixels, int dotsPerMetre, int
         return false;
     // The pixels are ours to deflate, on several threads at once, which libpng cannot.
     const bool mono = pixels == RowPixels::Mono;
-    BandDeflater deflater(threads, mono ? kMonoLevel : kRgbLevel,
-                          mono ? kMonoMemLevel : kRgbMemLevel,
+    BandDeflater deflater(threads,
+                          mono ? BandDeflater::Effort::Compact : BandDeflater::Effort::Fast,
                           [&](const BandDeflater::Bytes& piece) {
                               return WriteChunk(device, "IDAT", piece.data(), piece.size());
                           });
