@@ -11,7 +11,6 @@ namespace {
 using Bytes = BandDeflater::Bytes;
 using Effort = BandDeflater::Effort;
 
-constexpr std::size_t kWindow = 32768;
 constexpr int kCompactLevel = 6;
 
 // The two bytes opening a zlib stream of a 32 KB window, saying how hard it was deflated.
@@ -72,8 +71,8 @@ void DeflateFast(const Bytes& input, const Bytes& dictionary, bool last, Bytes& 
     stream.next_in = const_cast<uint8_t*>(input.data());
     stream.avail_in = static_cast<uint32_t>(input.size());
     std::size_t used = output.size();
-    // Room for stored blocks, should the band not deflate at all, and the ending ones.
-    output.resize(used + input.size() + input.size() / 1024 + 64);
+    // Overlays' rows deflate to a hundredth; the room grows for those that do not.
+    output.resize(used + input.size() / 16 + 4096);
     for (;;) {
         stream.next_out = output.data() + used;
         stream.avail_out = static_cast<uint32_t>(output.size() - used);
@@ -91,8 +90,8 @@ void DeflateFast(const Bytes& input, const Bytes& dictionary, bool last, Bytes& 
 
 } // namespace
 
-BandDeflater::BandDeflater(int threads, Effort effort, Writer write)
-    : effort_(effort), write_(std::move(write)) {
+BandDeflater::BandDeflater(int threads, Effort effort, Preparer prepare, Writer write)
+    : effort_(effort), prepare_(std::move(prepare)), write_(std::move(write)) {
     for (int i = 0; threads > 1 && i < threads; ++i)
         workers_.emplace_back([this] { Work(); });
 }
@@ -111,26 +110,35 @@ BandDeflater::~BandDeflater() {
 
 BandDeflater::Bytes BandDeflater::Spare() {
     const std::lock_guard lock(mutex_);
-    if (spare_.empty())
+    if (spareGiven_.empty())
         return {};
-    Bytes spare = std::move(spare_.back());
-    spare_.pop_back();
-    spare.clear();
+    Bytes spare = std::move(spareGiven_.back());
+    spareGiven_.pop_back();
     return spare;
 }
 
-bool BandDeflater::Add(Bytes bytes, bool last) {
+bool BandDeflater::Add(Bytes given, bool last) {
     if (refused_)
         return false;
-    auto band = std::make_shared<Band>();
-    band->input = std::move(bytes);
-    band->dictionary = tail_;
+    std::shared_ptr<Band> band;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!spareBands_.empty()) {
+            band = std::move(spareBands_.back());
+            spareBands_.pop_back();
+        }
+    }
+    if (!band)
+        band = std::make_shared<Band>();
+    band->index = added_++;
+    band->given = std::move(given);
+    band->dictionary.clear();
+    band->input.clear();
+    band->output.clear();
     band->last = last;
-    const std::size_t kept = std::min(kWindow, band->input.size());
-    tail_.assign(band->input.end() - static_cast<std::ptrdiff_t>(kept), band->input.end());
+    band->done = false;
     if (workers_.empty()) {
-        band->output = Spare();
-        Deflate(*band);
+        Make(*band);
         band->done = true;
     }
     {
@@ -152,14 +160,9 @@ void BandDeflater::Work() {
             if (untaken_ == bands_.size())
                 return;
             band = bands_[untaken_++];
-            if (!spare_.empty()) {
-                band->output = std::move(spare_.back());
-                band->output.clear();
-                spare_.pop_back();
-            }
         }
         try {
-            Deflate(*band);
+            Make(*band);
         } catch (const std::bad_alloc&) {
             band->failed = true;
         }
@@ -171,8 +174,9 @@ void BandDeflater::Work() {
     }
 }
 
-void BandDeflater::Deflate(Band& band) const {
-    if (band.dictionary.empty())
+void BandDeflater::Make(Band& band) const {
+    prepare_(band.index, band.given, band.dictionary, band.input);
+    if (band.index == 0)
         AddHeader(effort_, band.output);
     if (effort_ == Effort::Fast)
         DeflateFast(band.input, band.dictionary, band.last, band.output);
@@ -208,7 +212,7 @@ bool BandDeflater::WriteDone(std::size_t keep) {
             return false;
         }
         const std::lock_guard lock(mutex_);
-        spare_.push_back(std::move(front->input));
-        spare_.push_back(std::move(front->output));
+        spareGiven_.push_back(std::move(front->given));
+        spareBands_.push_back(std::move(front));
     }
 }
