@@ -132,8 +132,6 @@ bool BandDeflater::Add(Bytes given, bool last) {
         band = std::make_shared<Band>();
     band->index = added_++;
     band->given = std::move(given);
-    band->dictionary.clear();
-    band->input.clear();
     band->output.clear();
     band->last = last;
     band->done = false;

@@ -20,7 +20,8 @@ public:
     using Bytes = std::vector<unsigned char>;
     using Writer = std::function<bool(const Bytes& piece)>;
     // Makes band `band` (from 0) of `given`: its bytes into `input` and, for all but the first,
-    // up to 32 KB of the bytes before them into `dictionary`. Both come empty.
+    // up to 32 KB of the bytes before them into `dictionary`. Both come as a band before left
+    // them, so that resizing them costs nothing when their sizes stay.
     using Preparer =
         std::function<void(std::size_t band, const Bytes& given, Bytes& dictionary, Bytes& input)>;
 
