@@ -7,6 +7,7 @@
 #include "graphics/PngWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace {
@@ -19,11 +20,18 @@ constexpr int Bits = skel::BitGrid::kBitsPerWord;
 void ReadOverlayRow(const skel::BinaryGrid& skeleton, PictureRows& rows, int y, QRgb* pixels) {
     if (rows.ReadRow(pixels) != y)
         throw Exception(QStringLiteral("Stream read error"));
-    const Word* cells = skeleton.row(y);
     const int width = rows.Width();
     for (int x = 0; x < width; ++x)
-        pixels[x] =
-            ((cells[x / Bits] >> (x % Bits)) & 1) != 0 ? kSkeletonRed : pixels[x] | 0xFF000000u;
+        pixels[x] |= 0xFF000000u;
+    // A skeleton is thin: most words hold none of its cells, and those that do, few.
+    const Word* cells = skeleton.row(y);
+    for (int x = 0; x < width; x += Bits) {
+        Word word = cells[x / Bits];
+        if (width - x < Bits)
+            word &= (Word(1) << (width - x)) - 1;
+        for (; word != 0; word &= word - 1)
+            pixels[x + std::countr_zero(word)] = kSkeletonRed;
+    }
 }
 
 // A BMP keeps its bottom row first: rows read from the top are each written at their place,

@@ -6,7 +6,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
     g++ cmake ninja-build pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
-    zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libgdal-dev gdal-bin qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libemf2svg-dev libwmf-dev libseccomp-dev
+    zlib1g-dev libisal-dev libpng-dev libjpeg-dev libtiff-dev libgdal-dev gdal-bin qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libemf2svg-dev libwmf-dev libseccomp-dev
     fonts-wqy-microhei
     desktop-file-utils man-db dpkg-dev file lintian
     python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev

@@ -1,26 +1,97 @@
 #include "graphics/BandDeflater.h"
 
 #include <algorithm>
+#include <isa-l/igzip_lib.h>
+#include <memory>
 #include <new>
 #include <zlib.h>
 
 namespace {
 
-constexpr std::size_t kWindow = 32768;
+using Bytes = BandDeflater::Bytes;
+using Effort = BandDeflater::Effort;
+
+constexpr int kCompactLevel = 6;
 
 // The two bytes opening a zlib stream of a 32 KB window, saying how hard it was deflated.
-void AddHeader(int level, BandDeflater::Bytes& out) {
-    const unsigned effort = level >= 0 && level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-    unsigned header = (0x78u << 8) | (effort << 6);
+void AddHeader(Effort effort, Bytes& out) {
+    const unsigned level = effort == Effort::Fast ? 0 : 2;
+    unsigned header = (0x78u << 8) | (level << 6);
     header += 31 - header % 31;
     out.push_back(static_cast<unsigned char>(header >> 8));
     out.push_back(static_cast<unsigned char>(header));
 }
 
+// Deflates `input` after `dictionary` onto `output`, ending on a byte or, when `last`, the
+// stream.
+void DeflateCompact(const Bytes& input, const Bytes& dictionary, bool last, Bytes& output) {
+    z_stream stream{};
+    if (deflateInit2(&stream, kCompactLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    if (!dictionary.empty())
+        deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size()));
+    std::size_t used = output.size();
+    // A sync flush adds an empty block; the trailer goes on after.
+    output.resize(used + deflateBound(&stream, input.size()) + 16);
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        stream.next_out = output.data() + used;
+        stream.avail_out = static_cast<uInt>(output.size() - used);
+        const int result = deflate(&stream, flush);
+        used = output.size() - stream.avail_out;
+        if (result == Z_STREAM_END || (!last && stream.avail_out > 0))
+            break;
+        output.resize(output.size() * 2);
+    }
+    deflateEnd(&stream);
+    output.resize(used);
+}
+
+// ISA-L's stream and the tables its level 1 matches with, kept by each thread that deflates:
+// 360 KB, too much for a caller's stack and worth not faulting in afresh for every band.
+struct FastDeflater {
+    isal_zstream stream;
+    unsigned char tables[ISAL_DEF_LVL1_DEFAULT];
+};
+
+void DeflateFast(const Bytes& input, const Bytes& dictionary, bool last, Bytes& output) {
+    thread_local const std::unique_ptr<FastDeflater> kept = std::make_unique<FastDeflater>();
+    isal_zstream& stream = kept->stream;
+    isal_deflate_init(&stream);
+    stream.level = 1;
+    stream.level_buf = kept->tables;
+    stream.level_buf_size = sizeof kept->tables;
+    if (!dictionary.empty())
+        isal_deflate_set_dict(&stream, const_cast<uint8_t*>(dictionary.data()),
+                              static_cast<uint32_t>(dictionary.size()));
+    stream.end_of_stream = last ? 1 : 0;
+    stream.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    stream.next_in = const_cast<uint8_t*>(input.data());
+    stream.avail_in = static_cast<uint32_t>(input.size());
+    std::size_t used = output.size();
+    // Overlays' rows deflate to a hundredth; the room grows for those that do not.
+    output.resize(used + input.size() / 16 + 4096);
+    for (;;) {
+        stream.next_out = output.data() + used;
+        stream.avail_out = static_cast<uint32_t>(output.size() - used);
+        if (isal_deflate(&stream) != COMP_OK)
+            throw std::bad_alloc();
+        used = output.size() - stream.avail_out;
+        const bool done = last ? stream.internal_state.state == ZSTATE_END
+                               : stream.avail_in == 0 && stream.avail_out > 0;
+        if (done)
+            break;
+        output.resize(output.size() * 2);
+    }
+    output.resize(used);
+}
+
 } // namespace
 
-BandDeflater::BandDeflater(int threads, int level, int memLevel, Writer write)
-    : level_(level), memLevel_(memLevel), write_(std::move(write)) {
+BandDeflater::BandDeflater(int threads, Effort effort, Preparer prepare, Writer write)
+    : effort_(effort), prepare_(std::move(prepare)), write_(std::move(write)) {
     for (int i = 0; threads > 1 && i < threads; ++i)
         workers_.emplace_back([this] { Work(); });
 }
@@ -39,26 +110,33 @@ BandDeflater::~BandDeflater() {
 
 BandDeflater::Bytes BandDeflater::Spare() {
     const std::lock_guard lock(mutex_);
-    if (spare_.empty())
+    if (spareGiven_.empty())
         return {};
-    Bytes spare = std::move(spare_.back());
-    spare_.pop_back();
-    spare.clear();
+    Bytes spare = std::move(spareGiven_.back());
+    spareGiven_.pop_back();
     return spare;
 }
 
-bool BandDeflater::Add(Bytes bytes, bool last) {
+bool BandDeflater::Add(Bytes given, bool last) {
     if (refused_)
         return false;
-    auto band = std::make_shared<Band>();
-    band->input = std::move(bytes);
-    band->dictionary = tail_;
+    std::shared_ptr<Band> band;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!spareBands_.empty()) {
+            band = std::move(spareBands_.back());
+            spareBands_.pop_back();
+        }
+    }
+    if (!band)
+        band = std::make_shared<Band>();
+    band->index = added_++;
+    band->given = std::move(given);
+    band->output.clear();
     band->last = last;
-    const std::size_t kept = std::min(kWindow, band->input.size());
-    tail_.assign(band->input.end() - static_cast<std::ptrdiff_t>(kept), band->input.end());
+    band->done = false;
     if (workers_.empty()) {
-        band->output = Spare();
-        Deflate(*band);
+        Make(*band);
         band->done = true;
     }
     {
@@ -80,14 +158,9 @@ void BandDeflater::Work() {
             if (untaken_ == bands_.size())
                 return;
             band = bands_[untaken_++];
-            if (!spare_.empty()) {
-                band->output = std::move(spare_.back());
-                band->output.clear();
-                spare_.pop_back();
-            }
         }
         try {
-            Deflate(*band);
+            Make(*band);
         } catch (const std::bad_alloc&) {
             band->failed = true;
         }
@@ -99,34 +172,15 @@ void BandDeflater::Work() {
     }
 }
 
-void BandDeflater::Deflate(Band& band) const {
-    z_stream stream{};
-    if (deflateInit2(&stream, level_, Z_DEFLATED, -15, memLevel_, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::bad_alloc();
-    const Bytes& input = band.input;
-    if (band.dictionary.empty())
-        AddHeader(level_, band.output);
+void BandDeflater::Make(Band& band) const {
+    prepare_(band.index, band.given, band.dictionary, band.input);
+    if (band.index == 0)
+        AddHeader(effort_, band.output);
+    if (effort_ == Effort::Fast)
+        DeflateFast(band.input, band.dictionary, band.last, band.output);
     else
-        deflateSetDictionary(&stream, band.dictionary.data(),
-                             static_cast<uInt>(band.dictionary.size()));
-    std::size_t used = band.output.size();
-    // A sync flush adds an empty block; the trailer goes on after.
-    band.output.resize(used + deflateBound(&stream, input.size()) + 16);
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    const int flush = band.last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;) {
-        stream.next_out = band.output.data() + used;
-        stream.avail_out = static_cast<uInt>(band.output.size() - used);
-        const int result = deflate(&stream, flush);
-        used = band.output.size() - stream.avail_out;
-        if (result == Z_STREAM_END || (!band.last && stream.avail_out > 0))
-            break;
-        band.output.resize(band.output.size() * 2);
-    }
-    deflateEnd(&stream);
-    band.output.resize(used);
-    band.adler = adler32(adler32(0, nullptr, 0), input.data(), static_cast<uInt>(input.size()));
+        DeflateCompact(band.input, band.dictionary, band.last, band.output);
+    band.adler = isal_adler32(1, band.input.data(), band.input.size());
 }
 
 bool BandDeflater::WriteDone(std::size_t keep) {
@@ -156,7 +210,7 @@ bool BandDeflater::WriteDone(std::size_t keep) {
             return false;
         }
         const std::lock_guard lock(mutex_);
-        spare_.push_back(std::move(front->input));
-        spare_.push_back(std::move(front->output));
+        spareGiven_.push_back(std::move(front->given));
+        spareBands_.push_back(std::move(front));
     }
 }

@@ -1,4 +1,5 @@
 #include "core/Exception.h"
+#include "graphics/GreyPixels.h"
 #include "graphics/PictureRows.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <vector>
 
 namespace {
 
@@ -107,7 +109,8 @@ class JpegRows final : public PictureRows {
 public:
     JpegRows(jpeg_decompress_struct* info, ErrorJump* errors, DeviceSource* source)
         : PictureRows(int(info->output_width), int(info->output_height), false), info_(info),
-          errors_(errors), source_(source) {
+          errors_(errors), source_(source),
+          grey_(info->out_color_space == JCS_GRAYSCALE ? info->output_width : 0) {
         // JFIF's density: 1 in dots an inch, 2 a centimetre, 0 only an aspect ratio.
         if (info->density_unit == 1)
             SetDotsPerMetre(info->X_density / 0.0254);
@@ -145,8 +148,10 @@ public:
     int ReadRow(QRgb* pixels) override {
         if (setjmp(errors_->jump))
             Invalid();
-        auto* row = reinterpret_cast<JSAMPROW>(pixels);
+        auto* row = grey_.empty() ? reinterpret_cast<JSAMPROW>(pixels) : grey_.data();
         jpeg_read_scanlines(info_, &row, 1);
+        if (!grey_.empty())
+            GreyToRgb32(grey_.data(), pixels, grey_.size());
         // The file must be whole to its end marker, as for the whole-picture reader.
         if (y_ + 1 == Height())
             jpeg_finish_decompress(info_);
@@ -157,6 +162,8 @@ private:
     jpeg_decompress_struct* info_;
     ErrorJump* errors_;
     DeviceSource* source_;
+    // A grey picture's row as decoded: libjpeg makes RGB of grey a byte at a time.
+    std::vector<JSAMPLE> grey_;
     int y_ = 0;
 };
 
@@ -171,7 +178,7 @@ bool Prepare(jpeg_decompress_struct* info) {
     if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK ||
         ExifOrientation(info->marker_list) != 1)
         return false;
-    info->out_color_space = JCS_EXT_BGRA;
+    info->out_color_space = info->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_EXT_BGRA;
     jpeg_start_decompress(info);
     return info->output_width > 0 && info->output_height > 0;
 }

@@ -1,4 +1,5 @@
 #include "core/Exception.h"
+#include "graphics/GreyPixels.h"
 #include "graphics/PictureRows.h"
 
 #include <QString>
@@ -82,7 +83,7 @@ public:
             png_read_row(png_, reinterpret_cast<png_bytep>(pixels), nullptr);
         } else {
             png_read_row(png_, grey_.data(), nullptr);
-            ExpandGrey(pixels);
+            GreyToRgb32(grey_.data(), pixels, grey_.size());
         }
         // The file must be whole, as for the whole-picture reader; texts may follow the pixels.
         if (y_ + 1 == Height()) {
@@ -102,15 +103,10 @@ private:
         SetMetadata(std::move(metadata));
     }
 
-    // libpng turns grey into RGB a byte at a time; this loop goes vector-wide.
-    void ExpandGrey(QRgb* pixels) const {
-        for (std::size_t x = 0; x < grey_.size(); ++x)
-            pixels[x] = 0xFF000000u | grey_[x] * 0x010101u;
-    }
-
     png_structp png_;
     png_infop info_;
-    // The row of an 8-bit grey picture as read, before it becomes RGB; empty for the others.
+    // The row of an 8-bit grey picture as read, before it becomes RGB in a loop vector-wide,
+    // where libpng's goes a byte at a time; empty for the others.
     std::vector<png_byte> grey_;
     int y_ = 0;
 };

@@ -12,16 +12,9 @@
 namespace {
 
 // Measured on large overlays (see the README): one row above taken from each row ("up") and
-// zlib's level 3 deflate four times as fast as libpng's adaptive filters at level 6, for files
-// about half as large again. Masks, an eighth of the bytes, keep libpng's way: unfiltered, as
+// deflated fast make files about half as large again as libpng's adaptive filters at zlib's
+// level 6, many times as fast. Masks, an eighth of the bytes, keep libpng's way: unfiltered, as
 // PNG advises for one bit a pixel, at level 6.
-constexpr int kRgbLevel = 3;
-constexpr int kMonoLevel = 6;
-// zlib slides its hash table with the window, every 32 KB; at level 3 on long runs that sliding
-// took half of the overlay's deflate. A quarter of the table slides in a quarter of the time,
-// and these rows deflate no worse for it.
-constexpr int kRgbMemLevel = 4;
-constexpr int kMonoMemLevel = 8;
 constexpr uchar kNone = 0;
 constexpr uchar kUp = 2;
 // Bands of rows deflated apart: large enough that a band's priming and flush cost nothing.
@@ -167,48 +160,85 @@ bool WriteChunksAfter(QIODevice& device, const PictureMetadata* metadata, std::s
     return WriteChunk(device, "IEND", nullptr, 0);
 }
 
-// One filtered row: the filter's byte, then RGB from 0xAARRGGBB (or the mask's bytes as they
-// are) less the row above for "up". Packing and taking away are loops of their own, the second
-// vector-wide.
+// Rows as they are filled and as they are deflated, each after its filter's byte: RGB from
+// 0xAARRGGBB less the row above ("up"), or the mask's bytes as they are.
 class RowFilter {
 public:
     RowFilter(int width, RowPixels pixels)
         : rgb_(pixels == RowPixels::Rgb32), width_(static_cast<std::size_t>(width)),
-          row_(rgb_ ? width_ * 4 : (width_ + 7) / 8), current_(rgb_ ? width_ * 3 : 0),
-          above_(current_.size()) {}
+          zeros_(rgb_ ? GivenBytes() : 0) {}
 
-    std::size_t Bytes() const { return 1 + (rgb_ ? width_ * 3 : row_.size()); }
-    uchar* Row() { return row_.data(); }
+    std::size_t GivenBytes() const { return rgb_ ? width_ * 4 : (width_ + 7) / 8; }
+    std::size_t FilteredBytes() const { return 1 + (rgb_ ? width_ * 3 : GivenBytes()); }
 
-    // Appends the row filled in Row() to `out`.
-    void AppendTo(std::vector<uchar>& out) {
+    // Writes `row`, which lies below `above` (nullptr for the picture's first), filtered to `out`.
+    void Filter(const uchar* row, const uchar* above, uchar* out) const {
         if (!rgb_) {
-            out.push_back(kNone);
-            out.insert(out.end(), row_.begin(), row_.end());
+            out[0] = kNone;
+            std::copy_n(row, GivenBytes(), out + 1);
             return;
         }
-        const uchar* bgra = row_.data();
-        uchar* rgb = current_.data();
-        for (std::size_t x = 0; x < width_; ++x, bgra += 4, rgb += 3) {
-            rgb[0] = bgra[2];
-            rgb[1] = bgra[1];
-            rgb[2] = bgra[0];
-        }
-        out.push_back(kUp);
-        const std::size_t at = out.size();
-        out.resize(at + current_.size());
-        uchar* filtered = out.data() + at;
-        for (std::size_t i = 0; i < current_.size(); ++i)
-            filtered[i] = static_cast<uchar>(current_[i] - above_[i]);
-        current_.swap(above_);
+        out[0] = kUp;
+        TakeAbove(row, above ? above : zeros_.data(), out + 1, width_);
     }
 
 private:
+    // Packing three bytes of four is a byte shuffle for AVX2, a byte at a time without: a third
+    // of the overlay's time on the threads that deflate it.
+    __attribute__((target_clones("avx2", "default"))) static void
+    TakeAbove(const uchar* bgra, const uchar* above, uchar* rgb, std::size_t width) {
+        for (std::size_t x = 0; x < width; ++x) {
+            rgb[3 * x] = static_cast<uchar>(bgra[4 * x + 2] - above[4 * x + 2]);
+            rgb[3 * x + 1] = static_cast<uchar>(bgra[4 * x + 1] - above[4 * x + 1]);
+            rgb[3 * x + 2] = static_cast<uchar>(bgra[4 * x] - above[4 * x]);
+        }
+    }
+
     bool rgb_;
     std::size_t width_;
-    std::vector<uchar> row_;
-    std::vector<uchar> current_;
-    std::vector<uchar> above_;
+    std::vector<uchar> zeros_;
+};
+
+// A band is given its rows as filled after the last rows of the band before it: enough rows to
+// make the 32 KB of filtered bytes its deflate starts from, and the row above those.
+class Bands {
+public:
+    explicit Bands(const RowFilter& filter)
+        : filter_(filter), rows_(std::max<std::size_t>(1, kBandBytes / filter.FilteredBytes())),
+          before_(1 + std::min(rows_,
+                               (kWindow + filter.FilteredBytes() - 1) / filter.FilteredBytes())) {}
+
+    // The picture's rows in a band, the last band's aside.
+    std::size_t Rows() const { return rows_; }
+    // The rows band `band` is given before its own.
+    std::size_t Before(std::size_t band) const { return std::min(before_, band * rows_); }
+
+    void Prepare(std::size_t band, const BandDeflater::Bytes& given,
+                 BandDeflater::Bytes& dictionary, BandDeflater::Bytes& input) const {
+        const std::size_t rowBytes = filter_.GivenBytes();
+        const std::size_t before = Before(band);
+        // The picture's first row has none above it; any other first row given is only above.
+        const bool top = band * rows_ == before;
+        const auto filter = [&](std::size_t from, std::size_t to, BandDeflater::Bytes& out) {
+            out.resize((to - from) * filter_.FilteredBytes());
+            for (std::size_t row = from; row < to; ++row)
+                filter_.Filter(given.data() + row * rowBytes,
+                               row == 0 ? nullptr : given.data() + (row - 1) * rowBytes,
+                               out.data() + (row - from) * filter_.FilteredBytes());
+        };
+        filter(top ? 0 : 1, before, dictionary);
+        if (dictionary.size() > kWindow)
+            dictionary.erase(dictionary.begin(),
+                             dictionary.end() - static_cast<std::ptrdiff_t>(kWindow));
+        filter(before, given.size() / rowBytes, input);
+    }
+
+private:
+    static constexpr std::size_t kWindow = 32768;
+
+    const RowFilter& filter_;
+    std::size_t rows_;
+    std::size_t before_;
 };
 
 } // namespace
@@ -219,27 +249,38 @@ bool WritePngRows(int width, int height, RowPixels pixels, int dotsPerMetre, int
     const std::size_t textsBefore = metadata ? metadata->texts.size() : 0;
     if (!WriteChunksBefore(width, height, pixels, dotsPerMetre, device, metadata))
         return false;
-    // The pixels are ours to deflate, on several threads at once, which libpng cannot.
+    const RowFilter filter(width, pixels);
+    const Bands bands(filter);
+    // The pixels are ours to filter and deflate, on several threads at once, which libpng
+    // cannot.
     const bool mono = pixels == RowPixels::Mono;
-    BandDeflater deflater(threads, mono ? kMonoLevel : kRgbLevel,
-                          mono ? kMonoMemLevel : kRgbMemLevel,
-                          [&](const BandDeflater::Bytes& piece) {
-                              return WriteChunk(device, "IDAT", piece.data(), piece.size());
-                          });
-    RowFilter filter(width, pixels);
-    const std::size_t bandRows = std::max<std::size_t>(1, kBandBytes / filter.Bytes());
-    std::vector<uchar> band;
-    band.reserve(bandRows * filter.Bytes());
-    for (int y = 0; y < height; ++y) {
-        fillRow(y, filter.Row());
-        filter.AppendTo(band);
-        const bool last = y + 1 == height;
-        if (last || band.size() >= bandRows * filter.Bytes()) {
-            if (!deflater.Add(std::move(band), last))
-                return false;
-            band = deflater.Spare();
-            band.reserve(bandRows * filter.Bytes());
+    BandDeflater deflater(
+        threads, mono ? BandDeflater::Effort::Compact : BandDeflater::Effort::Fast,
+        [&bands](std::size_t band, const BandDeflater::Bytes& given,
+                 BandDeflater::Bytes& dictionary,
+                 BandDeflater::Bytes& input) { bands.Prepare(band, given, dictionary, input); },
+        [&](const BandDeflater::Bytes& piece) {
+            return WriteChunk(device, "IDAT", piece.data(), piece.size());
+        });
+    const std::size_t rowBytes = filter.GivenBytes();
+    const auto bandBytes = [&](std::size_t band, int y) {
+        return (bands.Before(band) + std::min<std::size_t>(bands.Rows(), height - y)) * rowBytes;
+    };
+    BandDeflater::Bytes given(bandBytes(0, 0));
+    for (std::size_t band = 0, y = 0; y < std::size_t(height); ++band) {
+        for (uchar* row = given.data() + bands.Before(band) * rowBytes;
+             row != given.data() + given.size(); row += rowBytes)
+            fillRow(int(y++), row);
+        const bool last = y == std::size_t(height);
+        BandDeflater::Bytes next = deflater.Spare();
+        if (!last) {
+            next.resize(bandBytes(band + 1, int(y)));
+            const std::size_t kept = bands.Before(band + 1) * rowBytes;
+            std::copy(given.end() - std::ptrdiff_t(kept), given.end(), next.begin());
         }
+        if (!deflater.Add(std::move(given), last))
+            return false;
+        given = std::move(next);
     }
     // Reading the last row may have found more texts.
     return WriteChunksAfter(device, metadata, textsBefore);

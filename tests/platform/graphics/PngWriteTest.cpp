@@ -90,7 +90,8 @@ private:
 } // namespace
 
 // Rows compressed in bands on several threads decode to the pixels Qt's own writer was given:
-// widths about a byte's and a word's edges, single rows, and pictures of several bands.
+// widths about a byte's and a word's edges, single rows, and pictures of several bands, among
+// them bands of one row and bands whose 32 KB before them reach into the band before that.
 TEST(PngWriteTest, BandsWrittenOnAnyThreadsDecodeToThePicture) {
     const struct {
         int width;
@@ -100,10 +101,13 @@ TEST(PngWriteTest, BandsWrittenOnAnyThreadsDecodeToThePicture) {
         {1, 1, QImage::Format_RGB32},       {7, 3, QImage::Format_RGB32},
         {64, 65, QImage::Format_RGB32},     {5000, 1, QImage::Format_RGB32},
         {1500, 1000, QImage::Format_RGB32}, // over two bands of rows
+        {24000, 60, QImage::Format_RGB32},  // 32 KB is the last row of a band and the one above
+        {360000, 3, QImage::Format_RGB32},  // a row a band
         {1, 1, QImage::Format_Mono},        {7, 5, QImage::Format_Mono},
         {8, 2, QImage::Format_Mono},        {9, 4, QImage::Format_Mono},
         {63, 9, QImage::Format_Mono},       {65, 1, QImage::Format_Mono},
         {17001, 1000, QImage::Format_Mono}, // a band and a part
+        {1000000, 20, QImage::Format_Mono}, // 32 KB within the last row of a band
     };
     for (const auto& picture : pictures) {
         const QImage image = Pattern(picture.width, picture.height, picture.format);
