@@ -1,6 +1,7 @@
 #include "ArrayGrid.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@ namespace {
 
 using Word = BitGrid::Word;
 constexpr int kBits = BitGrid::kBitsPerWord;
+constexpr std::uint64_t kOnes = 0x0101010101010101;
 
 template <typename Element> Element load(const std::byte* at) {
     Element value;
@@ -16,14 +18,28 @@ template <typename Element> Element load(const std::byte* at) {
     return value;
 }
 
-// One row into words; a separate loop for contiguous rows lets the compiler vectorise it.
+// Bit i set where byte i of eight is nonzero: each byte's top bit, set by adding to its low
+// seven bits or by itself, then the eight top bits gathered by one multiplication.
+Word NonzeroBytes(std::uint64_t eight) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+    const std::uint64_t tops = (((eight & kLow7) + kLow7) | eight) & ~kLow7;
+    return ((tops >> 7) * 0x0102040810204080) >> 56;
+}
+
+// One row into words; a separate loop for contiguous rows lets the compiler vectorise it, and
+// contiguous bytes, the commonest case (bool arrays), go eight at a time.
 template <typename Element>
 void packRow(const std::byte* row, std::ptrdiff_t step, int width, Element nonzeroBits,
              Word* words) {
     for (int start = 0, w = 0; start < width; start += kBits, ++w) {
         const int count = width - start < kBits ? width - start : kBits;
         Word bits = 0;
-        if (step == static_cast<std::ptrdiff_t>(sizeof(Element))) {
+        if (sizeof(Element) == 1 && step == 1 && count == kBits &&
+            std::endian::native == std::endian::little) {
+            const std::byte* at = row + start;
+            for (int i = 0; i < kBits; i += 8)
+                bits |= NonzeroBytes(load<std::uint64_t>(at + i) & (nonzeroBits * kOnes)) << i;
+        } else if (step == static_cast<std::ptrdiff_t>(sizeof(Element))) {
             const std::byte* at = row + start * step;
             for (int i = 0; i < count; ++i)
                 bits |= Word{(load<Element>(at + i * sizeof(Element)) & nonzeroBits) != 0} << i;
