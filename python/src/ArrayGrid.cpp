@@ -97,6 +97,15 @@ void unpackRow(const Word* words, int width, std::uint8_t* out) {
         out[x] = static_cast<std::uint8_t>((words[x / kBits] >> (x % kBits)) & 1);
 }
 
+// Planes are shared out among threads once each thread gets a few million voxels, so that the
+// fresh pages of a large result are first touched on every thread.
+int ThreadsForVolume(const BitVolume& volume, const ThreadTeam& team) {
+    constexpr std::size_t kWorthwhileVoxels = std::size_t{1} << 22;
+    return team.threadsFor(static_cast<std::size_t>(volume.width()) * volume.height() *
+                               volume.depth(),
+                           kWorthwhileVoxels);
+}
+
 } // namespace
 
 BinaryGrid PackNonzero(const ElementView& view) {
@@ -105,14 +114,22 @@ BinaryGrid PackNonzero(const ElementView& view) {
     return grid;
 }
 
-BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride) {
+BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride,
+                      ThreadTeam& team) {
     BitVolume volume(slice.width, slice.height, depth);
-    for (int z = 0; z < depth; ++z) {
-        ElementView view = slice;
-        view.data += z * sliceStride;
-        packAnyRows(view, [&](int y) { return volume.row(z, y); });
-    }
+    team.forEach(static_cast<std::size_t>(depth), ThreadsForVolume(volume, team),
+                 [&](std::size_t plane) {
+                     const int z = static_cast<int>(plane);
+                     ElementView view = slice;
+                     view.data += z * sliceStride;
+                     packAnyRows(view, [&](int y) { return volume.row(z, y); });
+                 });
     return volume;
+}
+
+BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride) {
+    ThreadTeam one(1);
+    return PackNonzero(slice, depth, sliceStride, one);
 }
 
 void UnpackToBytes(const BinaryGrid& grid, std::uint8_t* out) {
@@ -120,10 +137,20 @@ void UnpackToBytes(const BinaryGrid& grid, std::uint8_t* out) {
         unpackRow(grid.row(y), grid.width(), out);
 }
 
+void UnpackToBytes(const BitVolume& volume, std::uint8_t* out, ThreadTeam& team) {
+    const std::size_t slice = static_cast<std::size_t>(volume.width()) * volume.height();
+    team.forEach(static_cast<std::size_t>(volume.depth()), ThreadsForVolume(volume, team),
+                 [&](std::size_t plane) {
+                     const int z = static_cast<int>(plane);
+                     std::uint8_t* row = out + plane * slice;
+                     for (int y = 0; y < volume.height(); ++y, row += volume.width())
+                         unpackRow(volume.row(z, y), volume.width(), row);
+                 });
+}
+
 void UnpackToBytes(const BitVolume& volume, std::uint8_t* out) {
-    for (int z = 0; z < volume.depth(); ++z)
-        for (int y = 0; y < volume.height(); ++y, out += volume.width())
-            unpackRow(volume.row(z, y), volume.width(), out);
+    ThreadTeam one(1);
+    UnpackToBytes(volume, out, one);
 }
 
 } // namespace skel::python
