@@ -2,6 +2,7 @@
 
 #include "PassKernels.h"
 #include "PlaneProgress.h"
+#include "ThinningRule.h"
 #include "VoxelNeighbourhood.h"
 #include "WordMarks.h"
 
@@ -252,7 +253,7 @@ private:
                     marks = 0;
                 }
                 marks |= std::uint64_t{1} << (candidates.index % 64);
-                removed += std::popcount(gone);
+                removed += CountCells(gone);
             }
         }
         if (marks != 0)

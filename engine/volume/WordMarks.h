@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThinningRule.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -53,7 +55,7 @@ public:
     std::size_t count() const {
         std::size_t total = 0;
         for (const Block block : blocks_)
-            total += static_cast<std::size_t>(std::popcount(block));
+            total += static_cast<std::size_t>(CountCells(block));
         return total;
     }
 
