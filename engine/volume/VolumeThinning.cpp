@@ -140,7 +140,7 @@ private:
         const int toward[3] = {direction.dx, direction.dy, direction.dz};
         kernels.borderCandidatesAt(words_, bordered.data(), borderedCount, rowStride_, sliceStride_,
                                    toward, attached.data(), unsettled.data());
-        // Room for every word at once: growing one word at a time was a tenth of the time.
+        // Room for the whole run before it is filled; a plane's list grows over many runs.
         if (found.capacity() < found.size() + borderedCount)
             found.reserve(std::max(2 * found.capacity(), found.size() + borderedCount));
         const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
