@@ -66,7 +66,7 @@ public:
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
           occupied_(volume.wordCount()), near_(volume.wordCount()), grown_(volume.wordCount()),
           directions_(volume.depth() == 1 ? 4 : kDirections.size()), found_(planes_ + 2),
-          removedIn_(planes_ + 2), progress_(planes_ + 2) {
+          hoods_(planes_ + 2), removedIn_(planes_ + 2), progress_(planes_ + 2) {
         for (std::size_t index = 0; index < volume.wordCount(); ++index)
             if (words_[index] != 0)
                 occupied_.mark(index);
@@ -120,18 +120,19 @@ private:
             const std::size_t plane = item + 1;
             std::vector<Candidates>& found = found_[plane];
             found.clear();
+            hoods_[plane].clear();
             const std::size_t end = firstWordOf(plane + 1);
             for (std::size_t first = firstWordOf(plane); first < end; first += kWordsPerRun)
                 findInRun(visit, first, std::min(end, first + kWordsPerRun), direction, kernels,
-                          found);
+                          found, hoods_[plane]);
         });
     }
 
     // Appends to found the candidates of the words marked in visit from first to end - 1, at
-    // most kWordsPerRun of them.
+    // most kWordsPerRun of them, and to hoods the neighbourhoods of those to be re-checked.
     void findInRun(const WordMarks& visit, std::size_t first, std::size_t end,
                    const Direction& direction, const PassKernels& kernels,
-                   std::vector<Candidates>& found) const {
+                   std::vector<Candidates>& found, std::vector<voxel::Hood>& hoods) const {
         std::array<std::size_t, kWordsPerRun> bordered;
         const std::size_t borderedCount = withBorder(visit, first, end, direction, bordered.data());
         if (borderedCount == 0)
@@ -148,10 +149,12 @@ private:
             Word bits = attached[k];
             for (Word maybe = unsettled[k]; maybe != 0; maybe &= maybe - 1) {
                 const int bit = std::countr_zero(maybe);
-                if (voxel::NeighboursConnected(
-                        voxel::GatherHood(words_ + bordered[k], bit, rowStride_, sliceStride_),
-                        behind))
+                const voxel::Hood hood =
+                    voxel::GatherHood(words_ + bordered[k], bit, rowStride_, sliceStride_);
+                if (voxel::NeighboursConnected(hood, behind)) {
                     bits |= Word{1} << bit;
+                    hoods.push_back(hood);
+                }
             }
             if (bits != 0)
                 found.push_back({bordered[k], bits, attached[k]});
@@ -222,6 +225,7 @@ private:
         std::size_t block = 0;
         std::uint64_t marks = 0;
         std::int64_t removed = 0;
+        const voxel::Hood* found = hoods_[plane].data();
         for (const Candidates& candidates : found_[plane]) {
             if (candidates.index >= rowEnd) {
                 do {
@@ -240,8 +244,9 @@ private:
                  others &= others - 1) {
                 const int bit = std::countr_zero(others);
                 *centre = before & ~(gone & ((Word{1} << bit) - 1));
-                if (voxel::NeighboursConnected(
-                        voxel::GatherHood(centre, bit, rowStride_, sliceStride_), behind))
+                // Neighbours as they were when found were connected; most often some went since.
+                const voxel::Hood hood = voxel::GatherHood(centre, bit, rowStride_, sliceStride_);
+                if (hood == *found++ || voxel::NeighboursConnected(hood, behind))
                     gone |= Word{1} << bit;
             }
             *centre = before & ~gone;
@@ -275,8 +280,10 @@ private:
     WordMarks near_;
     WordMarks grown_;
     std::size_t directions_;
-    // Each plane's candidates, and how many of them its last sweep removed.
+    // Each plane's candidates, the neighbourhoods its candidates to re-check had when found (in
+    // their order) and how many candidates its last sweep removed.
     std::vector<std::vector<Candidates>> found_;
+    std::vector<std::vector<voxel::Hood>> hoods_;
     std::vector<std::int64_t> removedIn_;
     PlaneProgress progress_;
 };
