@@ -183,7 +183,7 @@ TEST_P(VolumeThinningThreads, SameAsOneThread) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Teams, VolumeThinningThreads, ::testing::Values(2, 3));
+INSTANTIATE_TEST_SUITE_P(Teams, VolumeThinningThreads, ::testing::Values(2, 3, 8));
 
 // Balls of many sizes, cut by the faces, pitted by noise: planes with thousands of candidate
 // words, enough for the sweep to share them among threads as it would outside the tests.
