@@ -1,6 +1,8 @@
 #include "VolumeThinning.h"
 
 #include "PassKernels.h"
+#include "PlaneProgress.h"
+#include "ThinningRule.h"
 #include "VoxelNeighbourhood.h"
 #include "WordMarks.h"
 
@@ -39,11 +41,12 @@ constexpr std::array<Direction, 6> kDirections{{
     {0, 0, -1},
 }};
 
-// Words are handed to threads in runs of kBlocksPerItem blocks of marks, kWordsPerItem words;
-// fewer words to visit than kWorthwhileWords stay on one thread.
-constexpr std::size_t kBlocksPerItem = 4;
-constexpr std::size_t kWordsPerItem = 64 * kBlocksPerItem;
+// Threads take a plane at a time. Words are sent to the kernels kWordsPerRun at once; fewer
+// words to visit than kWorthwhileWords stay on one thread, and so do fewer words with candidates
+// than kWorthwhileSweep, where waking a second thread would cost more than it saves.
+constexpr std::size_t kWordsPerRun = 256;
 constexpr std::size_t kWorthwhileWords = 2048;
+constexpr std::size_t kWorthwhileSweep = 1024;
 
 // A word's candidates; those in `attached` need no re-check (see BorderCandidatesOf).
 struct Candidates {
@@ -57,11 +60,13 @@ public:
     Thinner(BitVolume& volume, ThreadTeam& team)
         : words_(volume.words()), rowStride_(static_cast<std::ptrdiff_t>(volume.rowStride())),
           sliceStride_(static_cast<std::ptrdiff_t>(volume.sliceStride())),
+          planes_(static_cast<std::size_t>(volume.depth())),
           team_(team), changed_{WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
           occupied_(volume.wordCount()), near_(volume.wordCount()), grown_(volume.wordCount()),
-          directions_(volume.depth() == 1 ? 4 : kDirections.size()) {
+          directions_(volume.depth() == 1 ? 4 : kDirections.size()), found_(planes_ + 2),
+          hoods_(planes_ + 2), removedIn_(planes_ + 2), progress_(planes_ + 2) {
         for (std::size_t index = 0; index < volume.wordCount(); ++index)
             if (words_[index] != 0)
                 occupied_.mark(index);
@@ -102,48 +107,64 @@ private:
         return grown_;
     }
 
-    // The candidates of the words to visit, in their order, against the volume as it stands.
-    void findCandidates(const WordMarks& visit, const Direction& direction) {
-        const int threads = team_.threadsFor(visit.count(), kWorthwhileWords);
-        const std::size_t items = (visit.blockCount() + kBlocksPerItem - 1) / kBlocksPerItem;
-        if (found_.size() < items) {
-            found_.resize(items);
-        }
-        const PassKernels& kernels = ActiveKernels();
-        team_.forEach(items, threads, [&](std::size_t item) {
-            std::array<std::size_t, kWordsPerItem> bordered;
-            const std::size_t borderedCount =
-                withBorder(visit, item * kBlocksPerItem,
-                           std::min(visit.blockCount(), (item + 1) * kBlocksPerItem), direction,
-                           bordered.data());
-            std::array<Word, kWordsPerItem> attached, unsettled;
-            const int toward[3] = {direction.dx, direction.dy, direction.dz};
-            kernels.borderCandidatesAt(words_, bordered.data(), borderedCount, rowStride_,
-                                       sliceStride_, toward, attached.data(), unsettled.data());
-            std::vector<Candidates>& found = found_[item];
-            found.clear();
-            found.reserve(borderedCount); // at once: growing by doubling was a tenth of the time
-            const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-            for (std::size_t k = 0; k < borderedCount; ++k) {
-                Word bits = attached[k];
-                for (Word maybe = unsettled[k]; maybe != 0; maybe &= maybe - 1) {
-                    const int bit = std::countr_zero(maybe);
-                    if (voxel::NeighboursConnected(
-                            voxel::GatherHood(words_ + bordered[k], bit, rowStride_, sliceStride_),
-                            behind))
-                        bits |= Word{1} << bit;
-                }
-                if (bits != 0)
-                    found.push_back({bordered[k], bits, attached[k]});
-            }
-        });
-        items_ = items;
+    // Planes are numbered as the padded volume numbers them, from 1 to planes_.
+    std::size_t firstWordOf(std::size_t plane) const {
+        return plane * static_cast<std::size_t>(sliceStride_);
     }
 
-    // Copies to bordered the indices of the words marked in visit's blocks first to end - 1
-    // that hold a border voxel of the direction, in their order, and returns how many. Most
-    // words visited have none, inside a shape or beside it: one word read or two say so before
-    // the 27 are.
+    // The candidates of the words to visit, plane by plane, against the volume as it stands.
+    void findCandidates(const WordMarks& visit, const Direction& direction) {
+        const int threads = team_.threadsFor(visit.count(), kWorthwhileWords);
+        const PassKernels& kernels = ActiveKernels();
+        team_.forEach(planes_, threads, [&](std::size_t item) {
+            const std::size_t plane = item + 1;
+            std::vector<Candidates>& found = found_[plane];
+            found.clear();
+            hoods_[plane].clear();
+            const std::size_t end = firstWordOf(plane + 1);
+            for (std::size_t first = firstWordOf(plane); first < end; first += kWordsPerRun)
+                findInRun(visit, first, std::min(end, first + kWordsPerRun), direction, kernels,
+                          found, hoods_[plane]);
+        });
+    }
+
+    // Appends to found the candidates of the words marked in visit from first to end - 1, at
+    // most kWordsPerRun of them, and to hoods the neighbourhoods of those to be re-checked.
+    void findInRun(const WordMarks& visit, std::size_t first, std::size_t end,
+                   const Direction& direction, const PassKernels& kernels,
+                   std::vector<Candidates>& found, std::vector<voxel::Hood>& hoods) const {
+        std::array<std::size_t, kWordsPerRun> bordered;
+        const std::size_t borderedCount = withBorder(visit, first, end, direction, bordered.data());
+        if (borderedCount == 0)
+            return;
+        std::array<Word, kWordsPerRun> attached, unsettled;
+        const int toward[3] = {direction.dx, direction.dy, direction.dz};
+        kernels.borderCandidatesAt(words_, bordered.data(), borderedCount, rowStride_, sliceStride_,
+                                   toward, attached.data(), unsettled.data());
+        // Room for the whole run before it is filled; a plane's list grows over many runs.
+        if (found.capacity() < found.size() + borderedCount)
+            found.reserve(std::max(2 * found.capacity(), found.size() + borderedCount));
+        const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
+        for (std::size_t k = 0; k < borderedCount; ++k) {
+            Word bits = attached[k];
+            for (Word maybe = unsettled[k]; maybe != 0; maybe &= maybe - 1) {
+                const int bit = std::countr_zero(maybe);
+                const voxel::Hood hood =
+                    voxel::GatherHood(words_ + bordered[k], bit, rowStride_, sliceStride_);
+                if (voxel::NeighboursConnected(hood, behind)) {
+                    bits |= Word{1} << bit;
+                    hoods.push_back(hood);
+                }
+            }
+            if (bits != 0)
+                found.push_back({bordered[k], bits, attached[k]});
+        }
+    }
+
+    // Copies to bordered the indices of the words marked in visit from first to end - 1 that
+    // hold a border voxel of the direction, in their order, and returns how many. Most words
+    // visited have none, inside a shape or beside it: one word read or two say so before the
+    // 27 are.
     std::size_t withBorder(const WordMarks& visit, std::size_t first, std::size_t end,
                            const Direction& direction, std::size_t* bordered) const {
         std::size_t kept = 0;
@@ -166,38 +187,91 @@ private:
 
     // Removes the direction's candidates one by one in raster order, each unless its remaining
     // neighbours fall apart without it by then. Returns how many went; changed gets their words.
-    // Words are taken in raster order, so the words before a voxel's are as the order leaves
-    // them and those after it still as before the direction; within its own word the bits below
-    // it are settled first. Attached candidates go whatever went before them.
+    // The words before a voxel's must be as the order leaves them and those after it still as
+    // before the direction. A voxel's re-check reads the words of its own row and the rows on
+    // either side, in its own plane and the planes on either side, and writes its own word; so
+    // planes can be swept side by side on several threads, each row of a plane once the plane
+    // before has finished that row and the next, which keeps the plane after at least two rows
+    // behind and so off every row read. The result is the raster order's whatever the threads.
     std::int64_t removeCandidates(WordMarks& changed, const Direction& direction) {
         changed.clear();
+        std::size_t candidateWords = 0;
+        for (const std::vector<Candidates>& found : found_)
+            candidateWords += found.size();
+        const int threads = team_.threadsFor(candidateWords, kWorthwhileSweep);
+        const bool shared = threads > 1;
+        if (shared)
+            progress_.restart();
+        team_.forEach(planes_, threads, [&](std::size_t item) {
+            removedIn_[item + 1] = sweep(item + 1, changed, direction, shared);
+        });
         std::int64_t removed = 0;
+        for (std::size_t plane = 1; plane <= planes_; ++plane)
+            removed += removedIn_[plane];
+        return removed;
+    }
+
+    // Removes plane's candidates in raster order; when shared, other threads sweep the planes
+    // on either side at the same time. Returns how many went.
+    std::int64_t sweep(std::size_t plane, WordMarks& changed, const Direction& direction,
+                       bool shared) {
         const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        for (std::size_t item = 0; item < items_; ++item)
-            for (const Candidates& candidates : found_[item]) {
-                Word* centre = words_ + candidates.index;
-                const Word before = *centre;
-                Word gone = candidates.attached;
-                for (Word others = candidates.bits & ~candidates.attached; others != 0;
-                     others &= others - 1) {
-                    const int bit = std::countr_zero(others);
-                    *centre = before & ~(gone & ((Word{1} << bit) - 1));
-                    if (voxel::NeighboursConnected(
-                            voxel::GatherHood(centre, bit, rowStride_, sliceStride_), behind))
-                        gone |= Word{1} << bit;
-                }
-                *centre = before & ~gone;
-                if (gone != 0) {
-                    changed.mark(candidates.index);
-                    removed += std::popcount(gone);
-                }
+        const auto rowStride = static_cast<std::size_t>(rowStride_);
+        std::uint32_t row = 0;
+        std::size_t rowEnd = firstWordOf(plane) + rowStride;
+        std::uint32_t finalBefore = plane == 1 ? PlaneProgress::kAllRows : 0;
+        // Marks go to the shared blocks once a block is left, as neighbouring planes share
+        // the blocks at their ends.
+        std::size_t block = 0;
+        std::uint64_t marks = 0;
+        std::int64_t removed = 0;
+        const voxel::Hood* found = hoods_[plane].data();
+        for (const Candidates& candidates : found_[plane]) {
+            if (candidates.index >= rowEnd) {
+                do {
+                    ++row;
+                    rowEnd += rowStride;
+                } while (candidates.index >= rowEnd);
+                if (shared)
+                    progress_.publish(plane, row);
             }
+            if (shared && finalBefore < row + 2)
+                finalBefore = progress_.await(plane - 1, row + 2);
+            Word* centre = words_ + candidates.index;
+            const Word before = *centre;
+            Word gone = candidates.attached;
+            for (Word others = candidates.bits & ~candidates.attached; others != 0;
+                 others &= others - 1) {
+                const int bit = std::countr_zero(others);
+                *centre = before & ~(gone & ((Word{1} << bit) - 1));
+                // Neighbours as they were when found were connected; most often some went since.
+                const voxel::Hood hood = voxel::GatherHood(centre, bit, rowStride_, sliceStride_);
+                if (hood == *found++ || voxel::NeighboursConnected(hood, behind))
+                    gone |= Word{1} << bit;
+            }
+            *centre = before & ~gone;
+            if (gone != 0) {
+                if (candidates.index / 64 != block) {
+                    if (marks != 0)
+                        changed.markShared(block, marks);
+                    block = candidates.index / 64;
+                    marks = 0;
+                }
+                marks |= std::uint64_t{1} << (candidates.index % 64);
+                removed += CountCells(gone);
+            }
+        }
+        if (marks != 0)
+            changed.markShared(block, marks);
+        if (shared)
+            progress_.publish(plane, PlaneProgress::kAllRows);
         return removed;
     }
 
     Word* words_;
     std::ptrdiff_t rowStride_;
     std::ptrdiff_t sliceStride_;
+    std::size_t planes_;
     ThreadTeam& team_;
     // The words each of the last six passes changed, by pass number modulo 6.
     std::array<WordMarks, 6> changed_;
@@ -206,9 +280,12 @@ private:
     WordMarks near_;
     WordMarks grown_;
     std::size_t directions_;
-    // The candidates each item found.
+    // Each plane's candidates, the neighbourhoods its candidates to re-check had when found (in
+    // their order) and how many candidates its last sweep removed.
     std::vector<std::vector<Candidates>> found_;
-    std::size_t items_ = 0;
+    std::vector<std::vector<voxel::Hood>> hoods_;
+    std::vector<std::int64_t> removedIn_;
+    PlaneProgress progress_;
 };
 
 } // namespace

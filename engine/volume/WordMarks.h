@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThinningRule.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -49,23 +51,28 @@ public:
         }
     }
 
-    // Marks are kept 64 indices to a block: block b holds indices 64 * b to 64 * b + 63.
-    std::size_t blockCount() const { return blocks_.size(); }
-
     // How many indices are marked.
     std::size_t count() const {
         std::size_t total = 0;
         for (const Block block : blocks_)
-            total += static_cast<std::size_t>(std::popcount(block));
+            total += static_cast<std::size_t>(CountCells(block));
         return total;
     }
 
-    // Calls visit(index) for every marked index of the blocks from first to end - 1, in
-    // ascending order.
+    // Calls visit(index) for every marked index from first to end - 1, in ascending order.
     template <class Visit> void forEachIn(std::size_t first, std::size_t end, Visit&& visit) const {
-        for (std::size_t block = first; block < end; ++block)
-            for (Block bits = blocks_[block]; bits != 0; bits &= bits - 1)
+        if (first >= end)
+            return;
+        const std::size_t last = (end - 1) / 64;
+        for (std::size_t block = first / 64; block <= last; ++block) {
+            Block bits = blocks_[block];
+            if (block == first / 64)
+                bits &= ~Block{0} << (first % 64);
+            if (block == last)
+                bits &= ~Block{0} >> (63 - (end - 1) % 64);
+            for (; bits != 0; bits &= bits - 1)
                 visit(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "ArrayGrid.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@ namespace {
 
 using Word = BitGrid::Word;
 constexpr int kBits = BitGrid::kBitsPerWord;
+constexpr std::uint64_t kOnes = 0x0101010101010101;
 
 template <typename Element> Element load(const std::byte* at) {
     Element value;
@@ -16,14 +18,28 @@ template <typename Element> Element load(const std::byte* at) {
     return value;
 }
 
-// One row into words; a separate loop for contiguous rows lets the compiler vectorise it.
+// Bit i set where byte i of eight is nonzero: each byte's top bit, set by adding to its low
+// seven bits or by itself, then the eight top bits gathered by one multiplication.
+Word NonzeroBytes(std::uint64_t eight) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+    const std::uint64_t tops = (((eight & kLow7) + kLow7) | eight) & ~kLow7;
+    return ((tops >> 7) * 0x0102040810204080) >> 56;
+}
+
+// One row into words; a separate loop for contiguous rows lets the compiler vectorise it, and
+// contiguous bytes, the commonest case (bool arrays), go eight at a time.
 template <typename Element>
 void packRow(const std::byte* row, std::ptrdiff_t step, int width, Element nonzeroBits,
              Word* words) {
     for (int start = 0, w = 0; start < width; start += kBits, ++w) {
         const int count = width - start < kBits ? width - start : kBits;
         Word bits = 0;
-        if (step == static_cast<std::ptrdiff_t>(sizeof(Element))) {
+        if (sizeof(Element) == 1 && step == 1 && count == kBits &&
+            std::endian::native == std::endian::little) {
+            const std::byte* at = row + start;
+            for (int i = 0; i < kBits; i += 8)
+                bits |= NonzeroBytes(load<std::uint64_t>(at + i) & (nonzeroBits * kOnes)) << i;
+        } else if (step == static_cast<std::ptrdiff_t>(sizeof(Element))) {
             const std::byte* at = row + start * step;
             for (int i = 0; i < count; ++i)
                 bits |= Word{(load<Element>(at + i * sizeof(Element)) & nonzeroBits) != 0} << i;
@@ -81,6 +97,15 @@ void unpackRow(const Word* words, int width, std::uint8_t* out) {
         out[x] = static_cast<std::uint8_t>((words[x / kBits] >> (x % kBits)) & 1);
 }
 
+// Planes are shared out among threads once each thread gets a few million voxels, so that the
+// fresh pages of a large result are first touched on every thread.
+int ThreadsForVolume(const BitVolume& volume, const ThreadTeam& team) {
+    constexpr std::size_t kWorthwhileVoxels = std::size_t{1} << 22;
+    return team.threadsFor(static_cast<std::size_t>(volume.width()) * volume.height() *
+                               volume.depth(),
+                           kWorthwhileVoxels);
+}
+
 } // namespace
 
 BinaryGrid PackNonzero(const ElementView& view) {
@@ -89,14 +114,22 @@ BinaryGrid PackNonzero(const ElementView& view) {
     return grid;
 }
 
-BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride) {
+BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride,
+                      ThreadTeam& team) {
     BitVolume volume(slice.width, slice.height, depth);
-    for (int z = 0; z < depth; ++z) {
-        ElementView view = slice;
-        view.data += z * sliceStride;
-        packAnyRows(view, [&](int y) { return volume.row(z, y); });
-    }
+    team.forEach(static_cast<std::size_t>(depth), ThreadsForVolume(volume, team),
+                 [&](std::size_t plane) {
+                     const int z = static_cast<int>(plane);
+                     ElementView view = slice;
+                     view.data += z * sliceStride;
+                     packAnyRows(view, [&](int y) { return volume.row(z, y); });
+                 });
     return volume;
+}
+
+BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride) {
+    ThreadTeam one(1);
+    return PackNonzero(slice, depth, sliceStride, one);
 }
 
 void UnpackToBytes(const BinaryGrid& grid, std::uint8_t* out) {
@@ -104,10 +137,20 @@ void UnpackToBytes(const BinaryGrid& grid, std::uint8_t* out) {
         unpackRow(grid.row(y), grid.width(), out);
 }
 
+void UnpackToBytes(const BitVolume& volume, std::uint8_t* out, ThreadTeam& team) {
+    const std::size_t slice = static_cast<std::size_t>(volume.width()) * volume.height();
+    team.forEach(static_cast<std::size_t>(volume.depth()), ThreadsForVolume(volume, team),
+                 [&](std::size_t plane) {
+                     const int z = static_cast<int>(plane);
+                     std::uint8_t* row = out + plane * slice;
+                     for (int y = 0; y < volume.height(); ++y, row += volume.width())
+                         unpackRow(volume.row(z, y), volume.width(), row);
+                 });
+}
+
 void UnpackToBytes(const BitVolume& volume, std::uint8_t* out) {
-    for (int z = 0; z < volume.depth(); ++z)
-        for (int y = 0; y < volume.height(); ++y, out += volume.width())
-            unpackRow(volume.row(z, y), volume.width(), out);
+    ThreadTeam one(1);
+    UnpackToBytes(volume, out, one);
 }
 
 } // namespace skel::python

@@ -2,6 +2,7 @@
 
 #include "BinaryGrid.h"
 #include "BitVolume.h"
+#include "ThreadTeam.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +25,18 @@ struct ElementView {
 
 BinaryGrid PackNonzero(const ElementView& view);
 
-// A 3-D array as `depth` slices of the given 2-D view, sliceStride bytes apart.
+// A 3-D array as `depth` slices of the given 2-D view, sliceStride bytes apart; a large one on
+// the threads of team.
+BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride,
+                      ThreadTeam& team);
 BitVolume PackNonzero(const ElementView& slice, int depth, std::ptrdiff_t sliceStride);
 
 // Writes the grid as height rows of width bytes, 1 for foreground and 0 elsewhere.
 void UnpackToBytes(const BinaryGrid& grid, std::uint8_t* out);
 
-// Writes the volume as depth slices of height rows of width bytes, likewise.
+// Writes the volume as depth slices of height rows of width bytes, likewise; a large one on the
+// threads of team.
+void UnpackToBytes(const BitVolume& volume, std::uint8_t* out, ThreadTeam& team);
 void UnpackToBytes(const BitVolume& volume, std::uint8_t* out);
 
 } // namespace skel::python

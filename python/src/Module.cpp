@@ -63,9 +63,10 @@ py::object ThinVolume(const py::array& volume, bool returnIterations, int thread
     std::vector<std::int64_t> iterations;
     {
         py::gil_scoped_release release;
-        skel::BitVolume packed = skel::python::PackNonzero(slice, depth, volume.strides(0));
-        iterations = skel::ThinVolume(packed, threads);
-        skel::python::UnpackToBytes(packed, out);
+        skel::ThreadTeam team(threads);
+        skel::BitVolume packed = skel::python::PackNonzero(slice, depth, volume.strides(0), team);
+        iterations = skel::ThinVolume(packed, team);
+        skel::python::UnpackToBytes(packed, out, team);
     }
     if (returnIterations)
         return py::make_tuple(skeleton, iterations);

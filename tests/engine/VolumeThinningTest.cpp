@@ -6,7 +6,9 @@
 #include "UsingTarget.h"
 #include "VectorTarget.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -181,7 +183,45 @@ TEST_P(VolumeThinningThreads, SameAsOneThread) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Teams, VolumeThinningThreads, ::testing::Values(2, 3));
+INSTANTIATE_TEST_SUITE_P(Teams, VolumeThinningThreads, ::testing::Values(2, 3, 8));
+
+// Balls of many sizes, cut by the faces, pitted by noise: planes with thousands of candidate
+// words, enough for the sweep to share them among threads as it would outside the tests.
+reference::Volume LargeBlobs(unsigned seed) {
+    std::mt19937 random(seed);
+    const auto uniform = [&](int low, int high) {
+        return std::uniform_int_distribution(low, high)(random);
+    };
+    reference::Volume volume(150, 70, 60);
+    for (int ball = 0; ball < 60; ++ball) {
+        const int cx = uniform(-5, 155), cy = uniform(-5, 75), cz = uniform(-5, 65);
+        const int r = uniform(3, 14);
+        for (int z = std::max(0, cz - r); z < std::min(volume.depth, cz + r + 1); ++z)
+            for (int y = std::max(0, cy - r); y < std::min(volume.height, cy + r + 1); ++y)
+                for (int x = std::max(0, cx - r); x < std::min(volume.width, cx + r + 1); ++x)
+                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz) <= r * r)
+                        volume.voxels[volume.indexOf(x, y, z)] = 1;
+    }
+    for (std::uint8_t& voxel : volume.voxels)
+        if (uniform(1, 100) <= 3)
+            voxel ^= 1;
+    return volume;
+}
+
+TEST(VolumeThinningLarge, SameOnEveryTeam) {
+    for (unsigned seed = 300; seed < 303; ++seed) {
+        const BitVolume original = Packed(LargeBlobs(seed));
+        BitVolume alone = original;
+        ThreadTeam one(1);
+        const std::vector<std::int64_t> counts = ThinVolume(alone, one);
+        for (const int threads : {2, 3, 8}) {
+            BitVolume shared = original;
+            ThreadTeam team(threads);
+            EXPECT_EQ(ThinVolume(shared, team), counts) << seed << ", " << threads << " threads";
+            EXPECT_TRUE(shared == alone) << seed << ", " << threads << " threads";
+        }
+    }
+}
 
 // Every target this processor runs finds the plain thinning's candidates, alone and shared.
 class VolumeThinningTargets : public ::testing::TestWithParam<VectorTarget> {};
