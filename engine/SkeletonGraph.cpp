@@ -20,6 +20,14 @@ namespace {
 using Word = BitGrid::Word;
 constexpr std::uint32_t kNone = UINT32_MAX;
 
+// Which cells of its paths and nodes a graph lists.
+enum class PathCells : std::uint8_t {
+    All,
+    // Each cycle's and node's first cell alone; branches list none, and only those that joins
+    // replace are SkeletonPaths while they are traced.
+    CycleStarts,
+};
+
 // Reading order.
 std::uint64_t PlaceOf(Pixel cell) {
     return static_cast<std::uint64_t>(cell.y) << 32 | static_cast<std::uint32_t>(cell.x);
@@ -85,7 +93,20 @@ public:
           kernels_(ActiveAnalysisKernels()), rowEnds_(static_cast<std::size_t>(grid.wordsPerRow())),
           rowLines_(rowEnds_.size()), rowJunctions_(rowEnds_.size()) {}
 
-    SkeletonGraph build() {
+    SkeletonGraph graph() && {
+        build();
+        return std::move(graph_);
+    }
+
+    MeasuredGraph measured() && {
+        build();
+        return {
+            graph_.components,        std::move(graph_.nodes),      std::move(measured_),
+            std::move(graph_.cycles), std::move(graph_.nodePixels), std::move(graph_.pathPixels)};
+    }
+
+private:
+    void build() {
         classifyCells();
         findPorts();
         findNodes();
@@ -96,10 +117,8 @@ public:
         finish();
         if (paths_ == PathCells::CycleStarts)
             keepCycleStartsOnly();
-        return std::move(graph_);
     }
 
-private:
     // A node with exactly two branch ends, and which branches those are.
     struct TwoEnds {
         std::uint32_t node;
@@ -364,9 +383,14 @@ private:
             const Pixel last = follow(cell, next, direction, branch.length, firstPlace_[id]);
             graph_.pathPixels.push_back(last);
             branch.to = nodeOf_[portNumber(last)];
-            // Joins need the cells of the branches they join, and only those.
-            if (paths_ == PathCells::CycleStarts && endCount_[id] != 2 && endCount_[branch.to] != 2)
+            // Joins need the cells of the branches they join, and only those; measuring keeps
+            // the others as they are, none being replaced.
+            if (paths_ == PathCells::CycleStarts && endCount_[id] != 2 &&
+                endCount_[branch.to] != 2) {
                 graph_.pathPixels.resize(branch.firstPixel);
+                measured_.push_back({id, branch.to, branch.length});
+                continue;
+            }
             branch.pixelCount =
                 static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
             graph_.branches.push_back(branch);
@@ -375,7 +399,10 @@ private:
 
     void traceBranches() {
         const std::size_t branches = countBranches();
-        graph_.branches.reserve(branches);
+        if (paths_ == PathCells::All)
+            graph_.branches.reserve(branches);
+        else
+            measured_.reserve(branches);
         // Every cell inside a line ends up once in a branch or in a cycle; the branches joined
         // through a node with two ends gain at most its cells, as room that is never touched
         // unless they do.
@@ -451,10 +478,14 @@ private:
                 node = root[node] = root[root[node]];
             return node;
         };
-        for (const SkeletonPath& branch : graph_.branches) {
-            const std::uint32_t a = find(branch.from), b = find(branch.to);
+        const auto join = [&](std::uint32_t from, std::uint32_t to) {
+            const std::uint32_t a = find(from), b = find(to);
             root[std::max(a, b)] = std::min(a, b);
-        }
+        };
+        for (const SkeletonPath& branch : graph_.branches)
+            join(branch.from, branch.to);
+        for (const MeasuredBranch& branch : measured_)
+            join(branch.from, branch.to);
         std::vector<std::uint64_t>& firstPlace = firstPlace_;
         for (std::uint32_t id = 0; id < nodes.size(); ++id) {
             std::uint64_t& first = firstPlace[find(id)];
@@ -693,13 +724,18 @@ private:
             branch.to = number[branch.to];
             branch.component = graph_.nodes[branch.from].component;
         }
+        for (MeasuredBranch& branch : measured_) {
+            branch.from = number[branch.from];
+            branch.to = number[branch.to];
+        }
     }
 
-    // Drops the cells of the branches joins made, and all of each cycle's but its first. The
-    // cycles come last, so each cell moves down.
+    // Measured branches end with those joins made, all that is left of the traced ones put
+    // aside; each cycle keeps only its first cell. The cycles come last, so each cell moves down.
     void keepCycleStartsOnly() {
-        for (SkeletonPath& branch : graph_.branches)
-            branch.firstPixel = branch.pixelCount = 0;
+        for (const SkeletonPath& branch : graph_.branches)
+            measured_.push_back({branch.from, branch.to, branch.length});
+        graph_.branches = std::vector<SkeletonPath>();
         std::vector<Pixel>& pixels = graph_.pathPixels;
         for (std::size_t i = 0; i < graph_.cycles.size(); ++i) {
             SkeletonPath& cycle = graph_.cycles[i];
@@ -739,28 +775,55 @@ private:
     std::vector<bool> replaced_;          // per branch, by a join
     std::vector<SkeletonPath> joined_;
     std::vector<Pixel> joinedPixels_; // of the branches and cycles joins made
+    // Measuring's branches that no join replaces, in the order they were traced.
+    std::vector<MeasuredBranch> measured_;
 };
 
 } // namespace
 
-SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal, PathCells cells) {
-    return GraphBuilder(minimal, cells).build();
+SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal) {
+    return GraphBuilder(minimal, PathCells::All).graph();
 }
 
-SkeletonFigures FiguresOf(const SkeletonGraph& graph) {
-    return FiguresOf(graph.components, graph.nodes, graph.branches, graph.cycles);
+MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal) {
+    return GraphBuilder(minimal, PathCells::CycleStarts).measured();
 }
 
-SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode> nodes,
-                          std::span<const SkeletonPath> branches,
-                          std::span<const SkeletonPath> cycles) {
+MeasuredGraph MeasuredGraphOf(SkeletonGraph graph) {
+    MeasuredGraph measured{
+        graph.components, std::move(graph.nodes), {}, std::move(graph.cycles), {}, {}};
+    measured.branches.reserve(graph.branches.size());
+    for (const SkeletonPath& branch : graph.branches)
+        measured.branches.push_back({branch.from, branch.to, branch.length});
+    graph.branches = std::vector<SkeletonPath>();
+    measured.nodePixels.reserve(measured.nodes.size());
+    for (std::uint32_t i = 0; i < measured.nodes.size(); ++i) {
+        measured.nodePixels.push_back(graph.nodePixels[measured.nodes[i].firstPixel]);
+        measured.nodes[i].firstPixel = i;
+    }
+    measured.cycleStarts.reserve(measured.cycles.size());
+    for (std::size_t i = 0; i < measured.cycles.size(); ++i) {
+        SkeletonPath& cycle = measured.cycles[i];
+        measured.cycleStarts.push_back(graph.pathPixels[cycle.firstPixel]);
+        cycle.firstPixel = i;
+        cycle.pixelCount = 1;
+    }
+    return measured;
+}
+
+namespace {
+
+// Every node has a branch, so a piece with nodes is one whose nodes are listed.
+template <typename Branch>
+SkeletonFigures FiguresOfPaths(std::uint32_t components, std::span<const SkeletonNode> nodes,
+                               std::span<const Branch> branches,
+                               std::span<const SkeletonPath> cycles) {
     SkeletonFigures figures;
     figures.components = components;
     for (const SkeletonNode& node : nodes)
         ++(node.kind == NodeKind::EndPoint ? figures.endPoints : figures.junctions);
     figures.branches = branches.size();
     figures.isolatedLoops = cycles.size();
-    // Every node has a branch, so a piece with nodes is one whose nodes are listed.
     std::vector<bool> withNodes(components, false);
     std::size_t piecesWithNodes = 0;
     for (const SkeletonNode& node : nodes)
@@ -769,10 +832,28 @@ SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode
             ++piecesWithNodes;
         }
     figures.loops = figures.branches + piecesWithNodes + figures.isolatedLoops - nodes.size();
-    for (const auto paths : {branches, cycles})
-        for (const SkeletonPath& path : paths)
-            figures.length += path.length;
+    for (const Branch& branch : branches)
+        figures.length += branch.length;
+    for (const SkeletonPath& cycle : cycles)
+        figures.length += cycle.length;
     return figures;
+}
+
+} // namespace
+
+SkeletonFigures FiguresOf(const SkeletonGraph& graph) {
+    return FiguresOf(graph.components, graph.nodes, graph.branches, graph.cycles);
+}
+
+SkeletonFigures FiguresOf(const MeasuredGraph& graph) {
+    return FiguresOfPaths<MeasuredBranch>(graph.components, graph.nodes, graph.branches,
+                                          graph.cycles);
+}
+
+SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode> nodes,
+                          std::span<const SkeletonPath> branches,
+                          std::span<const SkeletonPath> cycles) {
+    return FiguresOfPaths(components, nodes, branches, cycles);
 }
 
 } // namespace skel
