@@ -110,7 +110,7 @@ private:
         classifyCells();
         findPorts();
         findNodes();
-        traceBranches();
+        resolveArrivals();
         traceCycles();
         numberComponents();
         joinNodesWithTwoEnds();
@@ -205,9 +205,15 @@ private:
                     continue;
                 const Word junctions = junctions_.words()[i];
                 Word portWord = endPointsAt(i);
-                if (junctions != 0)
-                    portWord |= junctions & AnyAround(Without(NeighbourWordsAt(grid_, i),
-                                                              NeighbourWordsAt(junctions_, i)));
+                nodeBound_ += static_cast<std::size_t>(CountCells(portWord));
+                if (junctions != 0) {
+                    const NeighbourWords around = NeighbourWordsAt(junctions_, i);
+                    portWord |= junctions & AnyAround(Without(NeighbourWordsAt(grid_, i), around));
+                    // A junction's first cell has no junction cell before it in reading order.
+                    nodeBound_ += static_cast<std::size_t>(
+                        CountCells(junctions & ~(around.west | around.northWest | around.north |
+                                                 around.northEast)));
+                }
                 if (portWord == 0)
                     continue;
                 ports_.words()[i] = portWord;
@@ -217,7 +223,7 @@ private:
         portCount_ = ports;
     }
 
-    // The branches traceBranches finds, counted from the cells alone: a line of cells with two
+    // The branches findNodes traces, counted from the cells alone: a line of cells with two
     // neighbours touches a node cell at either end, and an end point touching another node cell
     // is a branch without inner cells, met from both ends where two end points touch.
     std::size_t countBranches() {
@@ -274,32 +280,33 @@ private:
         return ends;
     }
 
-    // The cells of a junction again, in the order addNode found them, for a graph that lists
-    // only the first: visited junction cells are unset as they are met.
-    void regrow(Pixel start) {
-        cells_.assign(1, start);
-        WordOf(visited_, start) &= ~BitOf(start);
-        for (std::size_t next = 0; next < cells_.size(); ++next) {
-            const Pixel cell = cells_[next];
-            for (unsigned around = RingOf(junctions_, cell) & RingOf(visited_, cell); around != 0;
-                 around &= around - 1) {
-                const Pixel neighbour = Step(cell, std::countr_zero(around));
-                WordOf(visited_, neighbour) &= ~BitOf(neighbour);
-                cells_.push_back(neighbour);
-            }
-        }
-    }
-
     // End points, and junctions grown over every touching cell with three or more neighbours,
-    // numbered in the reading order of their first cell. Only their cells could be counted
-    // beforehand, so the nodes are listed at their size once all are found. A dense tangle is
-    // mostly junction cells; measuring lists only each node's first.
+    // numbered in the reading order of their first cell, each one's branches traced as soon as
+    // it is found, while its cells are at hand. Only their cells could be counted beforehand, so
+    // the nodes are listed at their size once all are found. A dense tangle is mostly junction
+    // cells; measuring lists only each node's first.
     void findNodes() {
         nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(portCount_);
         const bool allCells = paths_ == PathCells::All;
         if (allCells)
             graph_.nodePixels.reserve(nodeCellCount_);
+        const std::size_t branches = countBranches();
+        if (allCells) {
+            graph_.branches.reserve(branches);
+            // Every cell inside a line ends up once in a branch or in a cycle; the branches
+            // joined through a node with two ends gain at most its cells, as room that is never
+            // touched unless they do.
+            graph_.pathPixels.reserve(lineCells_ + 2 * branches + nodeCellCount_);
+        } else {
+            measured_.reserve(branches);
+        }
+        // Reserved at the most there can be, as they grow together with the branches.
         std::vector<std::uint32_t> starts; // of each node's cells among all nodes' cells
+        starts.reserve(nodeBound_ + 1);
+        endCount_.reserve(nodeBound_);
+        firstPlace_.reserve(nodeBound_);
+        if (!allCells)
+            graph_.nodePixels.reserve(nodeBound_);
         std::uint32_t cellsSoFar = 0;
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
@@ -311,15 +318,26 @@ private:
                 const Word& visited = visited_.words()[i];
                 for (Word left = ends | (junctions & ~visited); left != 0;) {
                     const int bit = std::countr_zero(left);
+                    const auto id = static_cast<std::uint32_t>(endCount_.size());
+                    const bool junction = ((ends >> bit) & 1u) == 0;
                     starts.push_back(cellsSoFar);
-                    endCount_.push_back(
-                        addNode({w * BitGrid::kBitsPerWord + bit, y}, ((ends >> bit) & 1u) == 0));
+                    endCount_.push_back(addNode({w * BitGrid::kBitsPerWord + bit, y}, junction));
                     cellsSoFar += static_cast<std::uint32_t>(cells_.size());
                     if (allCells)
                         graph_.nodePixels.insert(graph_.nodePixels.end(), cells_.begin(),
                                                  cells_.end());
                     else
                         graph_.nodePixels.push_back(cells_.front());
+                    // A piece's first cell in reading order is one of its nodes' or its
+                    // branches' inner cells; the branches' are folded in while they are followed.
+                    firstPlace_.push_back(PlaceOf(cells_.front()));
+                    if (!allCells && endCount_[id] == 2)
+                        for (const Pixel cell : cells_)
+                            if (IsSet(ports_, cell))
+                                twoEndPorts_.push_back({portNumber(cell), cell});
+                    for (const Pixel cell : cells_)
+                        if (IsSet(ports_, cell))
+                            traceFrom(id, cell, junction);
                     // A junction may have claimed cells further along the word.
                     left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
                 }
@@ -329,17 +347,6 @@ private:
         for (std::uint32_t id = 0; id < endCount_.size(); ++id)
             graph_.nodes.push_back(
                 {NodeKind::Junction, 0, allCells ? starts[id] : id, starts[id + 1] - starts[id]});
-    }
-
-    // The cells of a node in the order they were found.
-    std::span<const Pixel> cellsOf(const SkeletonNode& node, bool junction) {
-        if (paths_ == PathCells::All)
-            return {graph_.nodePixels.data() + node.firstPixel, node.pixelCount};
-        if (junction)
-            regrow(graph_.nodePixels[node.firstPixel]);
-        else
-            cells_.assign(1, graph_.nodePixels[node.firstPixel]);
-        return cells_;
     }
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
@@ -382,12 +389,12 @@ private:
             graph_.pathPixels.push_back(cell);
             const Pixel last = follow(cell, next, direction, branch.length, firstPlace_[id]);
             graph_.pathPixels.push_back(last);
-            branch.to = nodeOf_[portNumber(last)];
-            // Joins need the cells of the branches they join, and only those; measuring keeps
-            // the others as they are, none being replaced.
-            if (paths_ == PathCells::CycleStarts && endCount_[id] != 2 &&
-                endCount_[branch.to] != 2) {
+            // The node it arrives at may be found later; until all are, its port stands for it.
+            branch.to = portNumber(last);
+            if (paths_ == PathCells::CycleStarts) {
                 graph_.pathPixels.resize(branch.firstPixel);
+                if (endCount_[id] == 2)
+                    leavingTwoEnds_.push_back({cell, last});
                 measured_.push_back({id, branch.to, branch.length});
                 continue;
             }
@@ -397,32 +404,44 @@ private:
         }
     }
 
-    void traceBranches() {
-        const std::size_t branches = countBranches();
-        if (paths_ == PathCells::All)
-            graph_.branches.reserve(branches);
-        else
-            measured_.reserve(branches);
-        // Every cell inside a line ends up once in a branch or in a cycle; the branches joined
-        // through a node with two ends gain at most its cells, as room that is never touched
-        // unless they do.
-        std::size_t joinable = 0;
-        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
-            if (endCount_[id] == 2)
-                joinable += graph_.nodes[id].pixelCount;
-        if (paths_ == PathCells::All)
-            graph_.pathPixels.reserve(lineCells_ + 2 * branches + joinable);
-        // A piece's first cell in reading order is one of its nodes' or its branches' inner
-        // cells; the branches' are folded in while they are followed.
-        firstPlace_.resize(graph_.nodes.size());
-        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
-            firstPlace_[id] = PlaceOf(graph_.nodePixels[graph_.nodes[id].firstPixel]);
-        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id) {
-            const SkeletonNode& node = graph_.nodes[id];
-            const bool junction = IsSet(junctions_, graph_.position(node));
-            for (const Pixel cell : cellsOf(node, junction))
-                if (IsSet(ports_, cell))
-                    traceFrom(id, cell, junction);
+    // The cell of a port of a node with two ends.
+    Pixel twoEndPort(std::uint32_t port) const {
+        return std::lower_bound(
+                   twoEndPorts_.begin(), twoEndPorts_.end(), port,
+                   [](const auto& entry, std::uint32_t number) { return entry.first < number; })
+            ->second;
+    }
+
+    // With every node found, each branch's port becomes its node. Measuring puts aside as paths
+    // the branches that joins replace, those at a node with two ends, with the cells where they
+    // meet their nodes; where one leaves a node without two ends is no join's, so that node's
+    // first cell stands in for it.
+    void resolveArrivals() {
+        for (SkeletonPath& branch : graph_.branches)
+            branch.to = nodeOf_[branch.to];
+        if (paths_ == PathCells::CycleStarts) {
+            std::sort(twoEndPorts_.begin(), twoEndPorts_.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::size_t kept = 0, leaving = 0;
+            for (MeasuredBranch branch : measured_) {
+                const std::uint32_t port = branch.to;
+                branch.to = nodeOf_[port];
+                std::array<Pixel, 2> ends;
+                if (endCount_[branch.from] == 2)
+                    ends = leavingTwoEnds_[leaving++];
+                else if (endCount_[branch.to] == 2)
+                    ends = {graph_.nodePixels[branch.from], twoEndPort(port)};
+                else {
+                    measured_[kept++] = branch;
+                    continue;
+                }
+                graph_.branches.push_back(
+                    {0, branch.from, branch.to, 2, graph_.pathPixels.size(), branch.length});
+                graph_.pathPixels.insert(graph_.pathPixels.end(), ends.begin(), ends.end());
+            }
+            measured_.resize(kept);
+            twoEndPorts_ = {};
+            leavingTwoEnds_ = {};
         }
         cells_ = std::vector<Pixel>();
         tracedBranches_ = graph_.branches.size();
@@ -675,7 +694,7 @@ private:
     }
 
     // Packs the branches joins left, then those they made, then the cycles, with their pixels in
-    // that order, into the room traceBranches left. The traced branches only move down; the
+    // that order, into the room findNodes reserved. The traced branches only move down; the
     // cycles traced after them are copied out first, as joined branches take their place.
     void packPaths() {
         std::vector<Pixel>& pixels = graph_.pathPixels;
@@ -761,6 +780,7 @@ private:
     std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
     std::uint32_t portCount_ = 0;
+    std::size_t nodeBound_ = 0;             // end points and junction cells without any before them
     std::size_t lineCells_ = 0;             // cells with two neighbours
     std::size_t followedCells_ = 0;         // of them, those in a branch or cycle so far
     std::vector<std::uint64_t> firstPlace_; // per node, while pieces are numbered
@@ -775,8 +795,13 @@ private:
     std::vector<bool> replaced_;          // per branch, by a join
     std::vector<SkeletonPath> joined_;
     std::vector<Pixel> joinedPixels_; // of the branches and cycles joins made
-    // Measuring's branches that no join replaces, in the order they were traced.
+    // Measuring's branches in the order they were traced, each arriving at a port until every
+    // node is found; then only those that no join replaces.
     std::vector<MeasuredBranch> measured_;
+    // While nodes are found, for measuring: the ports of nodes with two ends, by number, and
+    // where each branch leaving such a node starts and ends.
+    std::vector<std::pair<std::uint32_t, Pixel>> twoEndPorts_;
+    std::vector<std::array<Pixel, 2>> leavingTwoEnds_;
 };
 
 } // namespace
