@@ -112,6 +112,7 @@ private:
         findNodes();
         resolveArrivals();
         traceCycles();
+        listNodes();
         numberComponents();
         joinNodesWithTwoEnds();
         finish();
@@ -282,9 +283,8 @@ private:
 
     // End points, and junctions grown over every touching cell with three or more neighbours,
     // numbered in the reading order of their first cell, each one's branches traced as soon as
-    // it is found, while its cells are at hand. Only their cells could be counted beforehand, so
-    // the nodes are listed at their size once all are found. A dense tangle is mostly junction
-    // cells; measuring lists only each node's first.
+    // it is found, while its cells are at hand. A dense tangle is mostly junction cells;
+    // measuring lists only each node's first.
     void findNodes() {
         nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(portCount_);
         const bool allCells = paths_ == PathCells::All;
@@ -301,10 +301,9 @@ private:
             measured_.reserve(branches);
         }
         // Reserved at the most there can be, as they grow together with the branches.
-        std::vector<std::uint32_t> starts; // of each node's cells among all nodes' cells
-        starts.reserve(nodeBound_ + 1);
+        if (allCells)
+            starts_.reserve(nodeBound_ + 1);
         endCount_.reserve(nodeBound_);
-        firstPlace_.reserve(nodeBound_);
         if (!allCells)
             graph_.nodePixels.reserve(nodeBound_);
         std::uint32_t cellsSoFar = 0;
@@ -320,7 +319,8 @@ private:
                     const int bit = std::countr_zero(left);
                     const auto id = static_cast<std::uint32_t>(endCount_.size());
                     const bool junction = ((ends >> bit) & 1u) == 0;
-                    starts.push_back(cellsSoFar);
+                    if (allCells)
+                        starts_.push_back(cellsSoFar);
                     endCount_.push_back(addNode({w * BitGrid::kBitsPerWord + bit, y}, junction));
                     cellsSoFar += static_cast<std::uint32_t>(cells_.size());
                     if (allCells)
@@ -328,25 +328,38 @@ private:
                                                  cells_.end());
                     else
                         graph_.nodePixels.push_back(cells_.front());
-                    // A piece's first cell in reading order is one of its nodes' or its
-                    // branches' inner cells; the branches' are folded in while they are followed.
-                    firstPlace_.push_back(PlaceOf(cells_.front()));
                     if (!allCells && endCount_[id] == 2)
                         for (const Pixel cell : cells_)
                             if (IsSet(ports_, cell))
                                 twoEndPorts_.push_back({portNumber(cell), cell});
+                    // A piece's first cell in reading order is one of its nodes' or its
+                    // branches' inner cells; few of those come before their node's first.
+                    const std::uint64_t place = PlaceOf(cells_.front());
+                    std::uint64_t first = place;
                     for (const Pixel cell : cells_)
                         if (IsSet(ports_, cell))
-                            traceFrom(id, cell, junction);
+                            traceFrom(id, cell, junction, first);
+                    if (first < place)
+                        firstBefore_.push_back({id, first});
                     // A junction may have claimed cells further along the word.
                     left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
                 }
             }
-        starts.push_back(nodeCellCount_);
+        if (allCells)
+            starts_.push_back(nodeCellCount_);
+    }
+
+    // Only their cells could be counted beforehand, so the nodes are listed at their size once
+    // all are found, and once what tracing needed is gone.
+    void listNodes() {
+        visited_ = BitGrid(0, 0);
+        const bool allCells = paths_ == PathCells::All;
         graph_.nodes.reserve(endCount_.size());
         for (std::uint32_t id = 0; id < endCount_.size(); ++id)
-            graph_.nodes.push_back(
-                {NodeKind::Junction, 0, allCells ? starts[id] : id, starts[id + 1] - starts[id]});
+            graph_.nodes.push_back(allCells ? SkeletonNode{NodeKind::Junction, 0, starts_[id],
+                                                           starts_[id + 1] - starts_[id]}
+                                            : SkeletonNode{NodeKind::Junction, 0, id, 1});
+        starts_ = std::vector<std::uint32_t>();
     }
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
@@ -371,8 +384,9 @@ private:
         return cell;
     }
 
-    // The branches leaving a port of node id that were not found from their other end.
-    void traceFrom(std::uint32_t id, Pixel cell, bool junction) {
+    // The branches leaving a port of node id that were not found from their other end, lowering
+    // firstPlace to the place of their first inner cell.
+    void traceFrom(std::uint32_t id, Pixel cell, bool junction, std::uint64_t& firstPlace) {
         unsigned around = RingOf(grid_, cell);
         // Touching junction cells are one node.
         if (junction)
@@ -387,7 +401,7 @@ private:
             SkeletonPath branch{0, id};
             branch.firstPixel = graph_.pathPixels.size();
             graph_.pathPixels.push_back(cell);
-            const Pixel last = follow(cell, next, direction, branch.length, firstPlace_[id]);
+            const Pixel last = follow(cell, next, direction, branch.length, firstPlace);
             graph_.pathPixels.push_back(last);
             // The node it arrives at may be found later; until all are, its port stands for it.
             branch.to = portNumber(last);
@@ -449,6 +463,7 @@ private:
         // Only where branches arrive was the node of a port looked up.
         nodeOf_.reset();
         portsBefore_.reset();
+        ports_ = BitGrid(0, 0);
     }
 
     // Cells inside lines that no branch went through run round without a node.
@@ -505,22 +520,25 @@ private:
             join(branch.from, branch.to);
         for (const MeasuredBranch& branch : measured_)
             join(branch.from, branch.to);
-        std::vector<std::uint64_t>& firstPlace = firstPlace_;
-        for (std::uint32_t id = 0; id < nodes.size(); ++id) {
-            std::uint64_t& first = firstPlace[find(id)];
-            first = std::min(first, firstPlace[id]);
-        }
         enum class Kind : std::uint8_t { Nodes, Cycle, Dot };
         struct Piece {
             std::uint64_t first;
             Kind kind;
             std::uint32_t index; // of the root node or of the cycle
         };
+        // Nodes are numbered in the reading order of their first cell and a piece's root is its
+        // lowest-numbered node, so only inner cells of branches can come before the root's.
         std::vector<Piece> pieces;
         for (std::uint32_t id = 0; id < nodes.size(); ++id)
             if (root[id] == id)
-                pieces.push_back({firstPlace[id], Kind::Nodes, id});
-        firstPlace_ = std::vector<std::uint64_t>();
+                pieces.push_back({PlaceOf(graph_.position(nodes[id])), Kind::Nodes, id});
+        for (const auto& [id, place] : firstBefore_) {
+            Piece& piece = *std::lower_bound(
+                pieces.begin(), pieces.end(), find(id),
+                [](const Piece& listed, std::uint32_t node) { return listed.index < node; });
+            piece.first = std::min(piece.first, place);
+        }
+        firstBefore_ = {};
         for (std::uint32_t i = 0; i < graph_.cycles.size(); ++i)
             pieces.push_back(
                 {PlaceOf(graph_.pathPixels[graph_.cycles[i].firstPixel]), Kind::Cycle, i});
@@ -677,16 +695,15 @@ private:
             const SkeletonNode node = nodes[id];
             if (endCount_[id] == 0)
                 continue;
-            const std::uint32_t listed = paths_ == PathCells::All ? node.pixelCount : 1;
             const auto from =
                 graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(node.firstPixel);
             if (node.firstPixel != pixels)
-                std::copy(from, from + static_cast<std::ptrdiff_t>(listed),
+                std::copy(from, from + static_cast<std::ptrdiff_t>(node.pixelCount),
                           graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(pixels));
             number[id] = kept;
             nodes[kept++] = {endCount_[id] == 1 ? NodeKind::EndPoint : NodeKind::Junction,
                              node.component, pixels, node.pixelCount};
-            pixels += listed;
+            pixels += node.pixelCount;
         }
         nodes.resize(kept);
         graph_.nodePixels.resize(pixels);
@@ -769,8 +786,10 @@ private:
     const BitGrid& grid_;
     PathCells paths_;
     BitGrid junctions_; // cells with three or more neighbours
-    BitGrid ports_;     // end points, and junction cells next to a cell outside junctions
-    // Junction cells already in a node, and cells inside lines already in a branch or cycle.
+    // End points, and junction cells next to a cell outside junctions; until branches are traced.
+    BitGrid ports_;
+    // Junction cells already in a node, and cells inside lines already in a branch or cycle;
+    // until cycles are traced.
     BitGrid visited_;
     const AnalysisKernels& kernels_;
     std::vector<Word> rowEnds_, rowLines_, rowJunctions_; // of the row sortRow last sorted
@@ -780,10 +799,14 @@ private:
     std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
     std::uint32_t portCount_ = 0;
-    std::size_t nodeBound_ = 0;             // end points and junction cells without any before them
-    std::size_t lineCells_ = 0;             // cells with two neighbours
-    std::size_t followedCells_ = 0;         // of them, those in a branch or cycle so far
-    std::vector<std::uint64_t> firstPlace_; // per node, while pieces are numbered
+    std::size_t nodeBound_ = 0;     // end points and junction cells without any before them
+    std::size_t lineCells_ = 0;     // cells with two neighbours
+    std::size_t followedCells_ = 0; // of them, those in a branch or cycle so far
+    // Nodes with a branch traced from them whose inner cells start before the node in reading
+    // order, and the place of the first of those.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> firstBefore_;
+    // Where each node's cells start among all nodes', and where they end; with all cells only.
+    std::vector<std::uint32_t> starts_;
     std::vector<Pixel> dots_;
     std::vector<Pixel> cells_; // of the node being found or traced
     SkeletonGraph graph_;
@@ -825,6 +848,7 @@ MeasuredGraph MeasuredGraphOf(SkeletonGraph graph) {
     for (std::uint32_t i = 0; i < measured.nodes.size(); ++i) {
         measured.nodePixels.push_back(graph.nodePixels[measured.nodes[i].firstPixel]);
         measured.nodes[i].firstPixel = i;
+        measured.nodes[i].pixelCount = 1;
     }
     measured.cycleStarts.reserve(measured.cycles.size());
     for (std::size_t i = 0; i < measured.cycles.size(); ++i) {

@@ -72,8 +72,8 @@ struct MeasuredBranch {
 };
 
 // What measuring needs of a skeleton's graph: BuildSkeletonGraph's nodes, branches and cycles in
-// the same order, with only where each node and cycle starts (a node still counts all its cells)
-// and the branches without cells. A dense skeleton's paths and junctions hold several times the
+// the same order, with only where each node and cycle starts (each counting that one cell) and
+// the branches without cells. A dense skeleton's paths and junctions hold several times the
 // memory of its nodes and branches.
 struct MeasuredGraph {
     std::uint32_t components = 0;

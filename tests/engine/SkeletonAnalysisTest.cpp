@@ -633,8 +633,7 @@ TEST_P(Scribble, MeasuredGraphIsTheSameGraph) {
                 for (std::size_t i = 0; i < full.nodes.size(); ++i) {
                     const SkeletonNode &a = lean.nodes[i], &b = full.nodes[i];
                     EXPECT_TRUE(a.kind == b.kind && a.component == b.component &&
-                                lean.position(a) == full.position(b) &&
-                                a.pixelCount == b.pixelCount)
+                                lean.position(a) == full.position(b) && a.pixelCount == 1)
                         << "node " << i;
                     EXPECT_EQ(b.component, pieceAt(full.position(b))) << "node " << i;
                 }
