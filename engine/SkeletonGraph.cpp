@@ -19,6 +19,7 @@ namespace {
 
 using Word = BitGrid::Word;
 constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr std::uint32_t kManyEnds = 3;
 
 // Which cells of its paths and nodes a graph lists.
 enum class PathCells : std::uint8_t {
@@ -321,7 +322,8 @@ private:
                     const bool junction = ((ends >> bit) & 1u) == 0;
                     if (allCells)
                         starts_.push_back(cellsSoFar);
-                    endCount_.push_back(addNode({w * BitGrid::kBitsPerWord + bit, y}, junction));
+                    endCount_.push_back(static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                        addNode({w * BitGrid::kBitsPerWord + bit, y}, junction), kManyEnds)));
                     cellsSoFar += static_cast<std::uint32_t>(cells_.size());
                     if (allCells)
                         graph_.nodePixels.insert(graph_.nodePixels.end(), cells_.begin(),
@@ -813,9 +815,11 @@ private:
     std::size_t tracedBranches_ = 0;
     std::size_t tracedBranchPixels_ = 0;
     std::size_t tracedCycles_ = 0;
-    std::vector<std::uint32_t> endCount_; // per node, the branch ends meeting it, a loop twice
-    std::vector<TwoEnds> twoEnds_;        // by node
-    std::vector<bool> replaced_;          // per branch, by a join
+    // Per node, the branch ends meeting it, a loop twice: up to kManyEnds, as only whether there
+    // are none, one, two or more tells what it is.
+    std::vector<std::uint8_t> endCount_;
+    std::vector<TwoEnds> twoEnds_; // by node
+    std::vector<bool> replaced_;   // per branch, by a join
     std::vector<SkeletonPath> joined_;
     std::vector<Pixel> joinedPixels_; // of the branches and cycles joins made
     // Measuring's branches in the order they were traced, each arriving at a port until every
