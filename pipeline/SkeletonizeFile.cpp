@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <optional>
@@ -224,6 +225,9 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
                                                      options.listBranches));
             result.analyses.back().erasedPieces = erased;
         }
+        // Measuring leaves its working lists as free memory scattered through the heap; handed
+        // back now, the result's rows are written in it rather than on top of it.
+        malloc_trim(0);
     }
     const int height = grid.height();
     RowsWritten written;
