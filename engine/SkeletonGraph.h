@@ -86,8 +86,8 @@ struct MeasuredGraph {
     Pixel position(const SkeletonNode& node) const { return nodePixels[node.firstPixel]; }
 };
 
-// The same as BuildSkeletonGraph, holding beyond the measured graph only the cells of the
-// branches that meet at a node with two ends, which are joined.
+// The same as BuildSkeletonGraph, holding beyond the measured graph, of the cells of paths, only
+// where the branches that joins replace meet their nodes.
 MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal);
 
 // What measuring keeps of a graph that lists every cell.
