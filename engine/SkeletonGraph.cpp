@@ -20,6 +20,7 @@ namespace {
 using Word = BitGrid::Word;
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::uint32_t kManyEnds = 3;
+constexpr int kWordsPerCount = 8;
 
 // Which cells of its paths and nodes a graph lists.
 enum class PathCells : std::uint8_t {
@@ -147,13 +148,20 @@ private:
         return ((WordOf(junctions_, cell) | WordOf(ports_, cell)) & BitOf(cell)) != 0;
     }
 
+    // Where the count of ports before word w of row y is kept.
+    std::size_t countIndex(int y, int w) const {
+        return static_cast<std::size_t>(y) * countsPerRow_ +
+               static_cast<std::size_t>(w / kWordsPerCount);
+    }
+
     // The number of a port among all of them in reading order.
     std::uint32_t portNumber(Pixel cell) const {
-        const std::size_t word =
-            static_cast<std::size_t>(cell.y) * static_cast<std::size_t>(grid_.wordsPerRow()) +
-            static_cast<std::size_t>(cell.x / BitGrid::kBitsPerWord);
-        return portsBefore_[word] +
-               static_cast<std::uint32_t>(CountCells(WordOf(ports_, cell) & (BitOf(cell) - 1)));
+        const int w = cell.x / BitGrid::kBitsPerWord;
+        const Word* row = ports_.row(cell.y);
+        std::uint32_t number = portsBefore_[countIndex(cell.y, w)];
+        for (int before = w - w % kWordsPerCount; before < w; ++before)
+            number += static_cast<std::uint32_t>(CountCells(row[before]));
+        return number + static_cast<std::uint32_t>(CountCells(row[w] & (BitOf(cell) - 1)));
     }
 
     // Sorts the cells by their count of neighbours, whole words at once: junction cells and end
@@ -194,14 +202,15 @@ private:
     // most junction cells touch only junction cells, so only ports are numbered. Rows above
     // hold ports already, and the end points among them are still the ports outside junctions.
     void findPorts() {
-        // Written only where there are ports, the only words looked up.
+        // Written only where there are ports, the only counts looked up.
+        countsPerRow_ =
+            static_cast<std::size_t>((grid_.wordsPerRow() + kWordsPerCount - 1) / kWordsPerCount);
         portsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
-            static_cast<std::size_t>(grid_.height()) *
-            static_cast<std::size_t>(grid_.wordsPerRow()));
+            static_cast<std::size_t>(grid_.height()) * countsPerRow_);
         std::uint32_t ports = 0;
-        std::size_t word = 0;
+        std::size_t counted = SIZE_MAX; // the last count written
         for (int y = 0; y < grid_.height(); ++y)
-            for (int w = 0; w < grid_.wordsPerRow(); ++w, ++word) {
+            for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
@@ -219,7 +228,11 @@ private:
                 if (portWord == 0)
                     continue;
                 ports_.words()[i] = portWord;
-                portsBefore_[word] = ports;
+                // The words before it in its eight hold no port.
+                if (const std::size_t count = countIndex(y, w); count != counted) {
+                    portsBefore_[count] = ports;
+                    counted = count;
+                }
                 ports += static_cast<std::uint32_t>(CountCells(portWord));
             }
         portCount_ = ports;
@@ -795,8 +808,10 @@ private:
     BitGrid visited_;
     const AnalysisKernels& kernels_;
     std::vector<Word> rowEnds_, rowLines_, rowJunctions_; // of the row sortRow last sorted
-    // Per word of the grid, how many ports come before it in reading order; and per port, its
-    // node, while branches are traced.
+    // Per eight words of a row, how many ports come before them in reading order, an eighth of
+    // the pages of a count per word for a few more population counts; and per port, its node,
+    // while branches are traced.
+    std::size_t countsPerRow_ = 0;
     std::unique_ptr<std::uint32_t[]> portsBefore_;
     std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
