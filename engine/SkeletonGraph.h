@@ -58,9 +58,9 @@ struct SkeletonGraph {
 // no node: its branches become one. A piece without end points and junctions is one cycle if it
 // runs round, or else a dot (a single cell, say) that has no branch.
 // Takes time linear in the grid's words and the graph's cells. Beyond the graph it holds about
-// three and a half bits per cell of the grid, 4 bytes per node cell that a branch can end at, 8
-// per node and 8 per cell of its largest junction; every list of the graph is allocated once,
-// at its size. Throws std::length_error where the cells with neighbours do not fit in 32 bits.
+// three bits per cell of the grid, 4 bytes per node cell that a branch can end at, 5 per node
+// and 8 per cell of its largest junction; every list of the graph is allocated once, at its
+// size. Throws std::length_error where the cells with neighbours do not fit in 32 bits.
 SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal);
 
 // A branch as measuring keeps it, its piece being its first node's: half a SkeletonPath, as a
