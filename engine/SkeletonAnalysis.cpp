@@ -6,13 +6,27 @@
 #include <utility>
 
 namespace skel {
+namespace {
 
-SkeletonAnalysis AnalyzeSkeleton(const BinaryGrid& skeleton, double pruneLength, PathCells cells) {
+BinaryGrid MinimalOf(const BinaryGrid& skeleton, double pruneLength) {
     BinaryGrid minimal = skeleton;
     MakeMinimal(minimal);
     if (pruneLength > 0)
         minimal = PruneSpurs(minimal, pruneLength);
-    SkeletonGraph graph = BuildSkeletonGraph(minimal, cells);
+    return minimal;
+}
+
+} // namespace
+
+SkeletonAnalysis AnalyzeSkeleton(const BinaryGrid& skeleton, double pruneLength) {
+    BinaryGrid minimal = MinimalOf(skeleton, pruneLength);
+    SkeletonGraph graph = BuildSkeletonGraph(minimal);
+    return {std::move(minimal), std::move(graph)};
+}
+
+SkeletonMeasurement MeasureSkeleton(const BinaryGrid& skeleton, double pruneLength) {
+    BinaryGrid minimal = MinimalOf(skeleton, pruneLength);
+    MeasuredGraph graph = MeasureSkeletonGraph(minimal);
     return {std::move(minimal), std::move(graph)};
 }
 

@@ -11,7 +11,14 @@ struct SkeletonAnalysis {
 };
 
 // Analyses a thinned grid, first pruning spurs shorter than pruneLength if it is above 0.
-SkeletonAnalysis AnalyzeSkeleton(const BinaryGrid& skeleton, double pruneLength = 0,
-                                 PathCells cells = PathCells::All);
+SkeletonAnalysis AnalyzeSkeleton(const BinaryGrid& skeleton, double pruneLength = 0);
+
+struct SkeletonMeasurement {
+    BinaryGrid minimal; // pruned if asked to
+    MeasuredGraph graph;
+};
+
+// The same with only what measuring needs of the graph.
+SkeletonMeasurement MeasureSkeleton(const BinaryGrid& skeleton, double pruneLength = 0);
 
 } // namespace skel

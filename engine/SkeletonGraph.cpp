@@ -19,6 +19,16 @@ namespace {
 
 using Word = BitGrid::Word;
 constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr std::uint32_t kManyEnds = 3;
+constexpr int kWordsPerCount = 8;
+
+// Which cells of its paths and nodes a graph lists.
+enum class PathCells : std::uint8_t {
+    All,
+    // Each cycle's and node's first cell alone; branches list none, and only those that joins
+    // replace are SkeletonPaths while they are traced.
+    CycleStarts,
+};
 
 // Reading order.
 std::uint64_t PlaceOf(Pixel cell) {
@@ -85,21 +95,33 @@ public:
           kernels_(ActiveAnalysisKernels()), rowEnds_(static_cast<std::size_t>(grid.wordsPerRow())),
           rowLines_(rowEnds_.size()), rowJunctions_(rowEnds_.size()) {}
 
-    SkeletonGraph build() {
+    SkeletonGraph graph() && {
+        build();
+        return std::move(graph_);
+    }
+
+    MeasuredGraph measured() && {
+        build();
+        return {
+            graph_.components,        std::move(graph_.nodes),      std::move(measured_),
+            std::move(graph_.cycles), std::move(graph_.nodePixels), std::move(graph_.pathPixels)};
+    }
+
+private:
+    void build() {
         classifyCells();
         findPorts();
         findNodes();
-        traceBranches();
+        resolveArrivals();
         traceCycles();
+        listNodes();
         numberComponents();
         joinNodesWithTwoEnds();
         finish();
         if (paths_ == PathCells::CycleStarts)
             keepCycleStartsOnly();
-        return std::move(graph_);
     }
 
-private:
     // A node with exactly two branch ends, and which branches those are.
     struct TwoEnds {
         std::uint32_t node;
@@ -126,13 +148,20 @@ private:
         return ((WordOf(junctions_, cell) | WordOf(ports_, cell)) & BitOf(cell)) != 0;
     }
 
+    // Where the count of ports before word w of row y is kept.
+    std::size_t countIndex(int y, int w) const {
+        return static_cast<std::size_t>(y) * countsPerRow_ +
+               static_cast<std::size_t>(w / kWordsPerCount);
+    }
+
     // The number of a port among all of them in reading order.
     std::uint32_t portNumber(Pixel cell) const {
-        const std::size_t word =
-            static_cast<std::size_t>(cell.y) * static_cast<std::size_t>(grid_.wordsPerRow()) +
-            static_cast<std::size_t>(cell.x / BitGrid::kBitsPerWord);
-        return portsBefore_[word] +
-               static_cast<std::uint32_t>(CountCells(WordOf(ports_, cell) & (BitOf(cell) - 1)));
+        const int w = cell.x / BitGrid::kBitsPerWord;
+        const Word* row = ports_.row(cell.y);
+        std::uint32_t number = portsBefore_[countIndex(cell.y, w)];
+        for (int before = w - w % kWordsPerCount; before < w; ++before)
+            number += static_cast<std::uint32_t>(CountCells(row[before]));
+        return number + static_cast<std::uint32_t>(CountCells(row[w] & (BitOf(cell) - 1)));
     }
 
     // Sorts the cells by their count of neighbours, whole words at once: junction cells and end
@@ -173,32 +202,43 @@ private:
     // most junction cells touch only junction cells, so only ports are numbered. Rows above
     // hold ports already, and the end points among them are still the ports outside junctions.
     void findPorts() {
-        // Written only where there are ports, the only words looked up.
+        // Written only where there are ports, the only counts looked up.
+        countsPerRow_ =
+            static_cast<std::size_t>((grid_.wordsPerRow() + kWordsPerCount - 1) / kWordsPerCount);
         portsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
-            static_cast<std::size_t>(grid_.height()) *
-            static_cast<std::size_t>(grid_.wordsPerRow()));
+            static_cast<std::size_t>(grid_.height()) * countsPerRow_);
         std::uint32_t ports = 0;
-        std::size_t word = 0;
+        std::size_t counted = SIZE_MAX; // the last count written
         for (int y = 0; y < grid_.height(); ++y)
-            for (int w = 0; w < grid_.wordsPerRow(); ++w, ++word) {
+            for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
                 const Word junctions = junctions_.words()[i];
                 Word portWord = endPointsAt(i);
-                if (junctions != 0)
-                    portWord |= junctions & AnyAround(Without(NeighbourWordsAt(grid_, i),
-                                                              NeighbourWordsAt(junctions_, i)));
+                nodeBound_ += static_cast<std::size_t>(CountCells(portWord));
+                if (junctions != 0) {
+                    const NeighbourWords around = NeighbourWordsAt(junctions_, i);
+                    portWord |= junctions & AnyAround(Without(NeighbourWordsAt(grid_, i), around));
+                    // A junction's first cell has no junction cell before it in reading order.
+                    nodeBound_ += static_cast<std::size_t>(
+                        CountCells(junctions & ~(around.west | around.northWest | around.north |
+                                                 around.northEast)));
+                }
                 if (portWord == 0)
                     continue;
                 ports_.words()[i] = portWord;
-                portsBefore_[word] = ports;
+                // The words before it in its eight hold no port.
+                if (const std::size_t count = countIndex(y, w); count != counted) {
+                    portsBefore_[count] = ports;
+                    counted = count;
+                }
                 ports += static_cast<std::uint32_t>(CountCells(portWord));
             }
         portCount_ = ports;
     }
 
-    // The branches traceBranches finds, counted from the cells alone: a line of cells with two
+    // The branches findNodes traces, counted from the cells alone: a line of cells with two
     // neighbours touches a node cell at either end, and an end point touching another node cell
     // is a branch without inner cells, met from both ends where two end points touch.
     std::size_t countBranches() {
@@ -255,32 +295,31 @@ private:
         return ends;
     }
 
-    // The cells of a junction again, in the order addNode found them, for a graph that lists
-    // only the first: visited junction cells are unset as they are met.
-    void regrow(Pixel start) {
-        cells_.assign(1, start);
-        WordOf(visited_, start) &= ~BitOf(start);
-        for (std::size_t next = 0; next < cells_.size(); ++next) {
-            const Pixel cell = cells_[next];
-            for (unsigned around = RingOf(junctions_, cell) & RingOf(visited_, cell); around != 0;
-                 around &= around - 1) {
-                const Pixel neighbour = Step(cell, std::countr_zero(around));
-                WordOf(visited_, neighbour) &= ~BitOf(neighbour);
-                cells_.push_back(neighbour);
-            }
-        }
-    }
-
     // End points, and junctions grown over every touching cell with three or more neighbours,
-    // numbered in the reading order of their first cell. Only their cells could be counted
-    // beforehand, so the nodes are listed at their size once all are found. A dense tangle is
-    // mostly junction cells; measuring lists only each node's first.
+    // numbered in the reading order of their first cell, each one's branches traced as soon as
+    // it is found, while its cells are at hand. A dense tangle is mostly junction cells;
+    // measuring lists only each node's first.
     void findNodes() {
         nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(portCount_);
         const bool allCells = paths_ == PathCells::All;
         if (allCells)
             graph_.nodePixels.reserve(nodeCellCount_);
-        std::vector<std::uint32_t> starts; // of each node's cells among all nodes' cells
+        const std::size_t branches = countBranches();
+        if (allCells) {
+            graph_.branches.reserve(branches);
+            // Every cell inside a line ends up once in a branch or in a cycle; the branches
+            // joined through a node with two ends gain at most its cells, as room that is never
+            // touched unless they do.
+            graph_.pathPixels.reserve(lineCells_ + 2 * branches + nodeCellCount_);
+        } else {
+            measured_.reserve(branches);
+        }
+        // Reserved at the most there can be, as they grow together with the branches.
+        if (allCells)
+            starts_.reserve(nodeBound_ + 1);
+        endCount_.reserve(nodeBound_);
+        if (!allCells)
+            graph_.nodePixels.reserve(nodeBound_);
         std::uint32_t cellsSoFar = 0;
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
@@ -292,35 +331,50 @@ private:
                 const Word& visited = visited_.words()[i];
                 for (Word left = ends | (junctions & ~visited); left != 0;) {
                     const int bit = std::countr_zero(left);
-                    starts.push_back(cellsSoFar);
-                    endCount_.push_back(
-                        addNode({w * BitGrid::kBitsPerWord + bit, y}, ((ends >> bit) & 1u) == 0));
+                    const auto id = static_cast<std::uint32_t>(endCount_.size());
+                    const bool junction = ((ends >> bit) & 1u) == 0;
+                    if (allCells)
+                        starts_.push_back(cellsSoFar);
+                    endCount_.push_back(static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                        addNode({w * BitGrid::kBitsPerWord + bit, y}, junction), kManyEnds)));
                     cellsSoFar += static_cast<std::uint32_t>(cells_.size());
                     if (allCells)
                         graph_.nodePixels.insert(graph_.nodePixels.end(), cells_.begin(),
                                                  cells_.end());
                     else
                         graph_.nodePixels.push_back(cells_.front());
+                    if (!allCells && endCount_[id] == 2)
+                        for (const Pixel cell : cells_)
+                            if (IsSet(ports_, cell))
+                                twoEndPorts_.push_back({portNumber(cell), cell});
+                    // A piece's first cell in reading order is one of its nodes' or its
+                    // branches' inner cells; few of those come before their node's first.
+                    const std::uint64_t place = PlaceOf(cells_.front());
+                    std::uint64_t first = place;
+                    for (const Pixel cell : cells_)
+                        if (IsSet(ports_, cell))
+                            traceFrom(id, cell, junction, first);
+                    if (first < place)
+                        firstBefore_.push_back({id, first});
                     // A junction may have claimed cells further along the word.
                     left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
                 }
             }
-        starts.push_back(nodeCellCount_);
-        graph_.nodes.reserve(endCount_.size());
-        for (std::uint32_t id = 0; id < endCount_.size(); ++id)
-            graph_.nodes.push_back(
-                {NodeKind::Junction, 0, allCells ? starts[id] : id, starts[id + 1] - starts[id]});
+        if (allCells)
+            starts_.push_back(nodeCellCount_);
     }
 
-    // The cells of a node in the order they were found.
-    std::span<const Pixel> cellsOf(const SkeletonNode& node, bool junction) {
-        if (paths_ == PathCells::All)
-            return {graph_.nodePixels.data() + node.firstPixel, node.pixelCount};
-        if (junction)
-            regrow(graph_.nodePixels[node.firstPixel]);
-        else
-            cells_.assign(1, graph_.nodePixels[node.firstPixel]);
-        return cells_;
+    // Only their cells could be counted beforehand, so the nodes are listed at their size once
+    // all are found, and once what tracing needed is gone.
+    void listNodes() {
+        visited_ = BitGrid(0, 0);
+        const bool allCells = paths_ == PathCells::All;
+        graph_.nodes.reserve(endCount_.size());
+        for (std::uint32_t id = 0; id < endCount_.size(); ++id)
+            graph_.nodes.push_back(allCells ? SkeletonNode{NodeKind::Junction, 0, starts_[id],
+                                                           starts_[id + 1] - starts_[id]}
+                                            : SkeletonNode{NodeKind::Junction, 0, id, 1});
+        starts_ = std::vector<std::uint32_t>();
     }
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
@@ -345,8 +399,9 @@ private:
         return cell;
     }
 
-    // The branches leaving a port of node id that were not found from their other end.
-    void traceFrom(std::uint32_t id, Pixel cell, bool junction) {
+    // The branches leaving a port of node id that were not found from their other end, lowering
+    // firstPlace to the place of their first inner cell.
+    void traceFrom(std::uint32_t id, Pixel cell, bool junction, std::uint64_t& firstPlace) {
         unsigned around = RingOf(grid_, cell);
         // Touching junction cells are one node.
         if (junction)
@@ -361,41 +416,61 @@ private:
             SkeletonPath branch{0, id};
             branch.firstPixel = graph_.pathPixels.size();
             graph_.pathPixels.push_back(cell);
-            const Pixel last = follow(cell, next, direction, branch.length, firstPlace_[id]);
+            const Pixel last = follow(cell, next, direction, branch.length, firstPlace);
             graph_.pathPixels.push_back(last);
-            branch.to = nodeOf_[portNumber(last)];
-            // Joins need the cells of the branches they join, and only those.
-            if (paths_ == PathCells::CycleStarts && endCount_[id] != 2 && endCount_[branch.to] != 2)
+            // The node it arrives at may be found later; until all are, its port stands for it.
+            branch.to = portNumber(last);
+            if (paths_ == PathCells::CycleStarts) {
                 graph_.pathPixels.resize(branch.firstPixel);
+                if (endCount_[id] == 2)
+                    leavingTwoEnds_.push_back({cell, last});
+                measured_.push_back({id, branch.to, branch.length});
+                continue;
+            }
             branch.pixelCount =
                 static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
             graph_.branches.push_back(branch);
         }
     }
 
-    void traceBranches() {
-        const std::size_t branches = countBranches();
-        graph_.branches.reserve(branches);
-        // Every cell inside a line ends up once in a branch or in a cycle; the branches joined
-        // through a node with two ends gain at most its cells, as room that is never touched
-        // unless they do.
-        std::size_t joinable = 0;
-        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
-            if (endCount_[id] == 2)
-                joinable += graph_.nodes[id].pixelCount;
-        if (paths_ == PathCells::All)
-            graph_.pathPixels.reserve(lineCells_ + 2 * branches + joinable);
-        // A piece's first cell in reading order is one of its nodes' or its branches' inner
-        // cells; the branches' are folded in while they are followed.
-        firstPlace_.resize(graph_.nodes.size());
-        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id)
-            firstPlace_[id] = PlaceOf(graph_.nodePixels[graph_.nodes[id].firstPixel]);
-        for (std::uint32_t id = 0; id < graph_.nodes.size(); ++id) {
-            const SkeletonNode& node = graph_.nodes[id];
-            const bool junction = IsSet(junctions_, graph_.position(node));
-            for (const Pixel cell : cellsOf(node, junction))
-                if (IsSet(ports_, cell))
-                    traceFrom(id, cell, junction);
+    // The cell of a port of a node with two ends.
+    Pixel twoEndPort(std::uint32_t port) const {
+        return std::lower_bound(
+                   twoEndPorts_.begin(), twoEndPorts_.end(), port,
+                   [](const auto& entry, std::uint32_t number) { return entry.first < number; })
+            ->second;
+    }
+
+    // With every node found, each branch's port becomes its node. Measuring puts aside as paths
+    // the branches that joins replace, those at a node with two ends, with the cells where they
+    // meet their nodes; where one leaves a node without two ends is no join's, so that node's
+    // first cell stands in for it.
+    void resolveArrivals() {
+        for (SkeletonPath& branch : graph_.branches)
+            branch.to = nodeOf_[branch.to];
+        if (paths_ == PathCells::CycleStarts) {
+            std::sort(twoEndPorts_.begin(), twoEndPorts_.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::size_t kept = 0, leaving = 0;
+            for (MeasuredBranch branch : measured_) {
+                const std::uint32_t port = branch.to;
+                branch.to = nodeOf_[port];
+                std::array<Pixel, 2> ends;
+                if (endCount_[branch.from] == 2)
+                    ends = leavingTwoEnds_[leaving++];
+                else if (endCount_[branch.to] == 2)
+                    ends = {graph_.nodePixels[branch.from], twoEndPort(port)};
+                else {
+                    measured_[kept++] = branch;
+                    continue;
+                }
+                graph_.branches.push_back(
+                    {0, branch.from, branch.to, 2, graph_.pathPixels.size(), branch.length});
+                graph_.pathPixels.insert(graph_.pathPixels.end(), ends.begin(), ends.end());
+            }
+            measured_.resize(kept);
+            twoEndPorts_ = {};
+            leavingTwoEnds_ = {};
         }
         cells_ = std::vector<Pixel>();
         tracedBranches_ = graph_.branches.size();
@@ -403,6 +478,7 @@ private:
         // Only where branches arrive was the node of a port looked up.
         nodeOf_.reset();
         portsBefore_.reset();
+        ports_ = BitGrid(0, 0);
     }
 
     // Cells inside lines that no branch went through run round without a node.
@@ -451,26 +527,33 @@ private:
                 node = root[node] = root[root[node]];
             return node;
         };
-        for (const SkeletonPath& branch : graph_.branches) {
-            const std::uint32_t a = find(branch.from), b = find(branch.to);
+        const auto join = [&](std::uint32_t from, std::uint32_t to) {
+            const std::uint32_t a = find(from), b = find(to);
             root[std::max(a, b)] = std::min(a, b);
-        }
-        std::vector<std::uint64_t>& firstPlace = firstPlace_;
-        for (std::uint32_t id = 0; id < nodes.size(); ++id) {
-            std::uint64_t& first = firstPlace[find(id)];
-            first = std::min(first, firstPlace[id]);
-        }
+        };
+        for (const SkeletonPath& branch : graph_.branches)
+            join(branch.from, branch.to);
+        for (const MeasuredBranch& branch : measured_)
+            join(branch.from, branch.to);
         enum class Kind : std::uint8_t { Nodes, Cycle, Dot };
         struct Piece {
             std::uint64_t first;
             Kind kind;
             std::uint32_t index; // of the root node or of the cycle
         };
+        // Nodes are numbered in the reading order of their first cell and a piece's root is its
+        // lowest-numbered node, so only inner cells of branches can come before the root's.
         std::vector<Piece> pieces;
         for (std::uint32_t id = 0; id < nodes.size(); ++id)
             if (root[id] == id)
-                pieces.push_back({firstPlace[id], Kind::Nodes, id});
-        firstPlace_ = std::vector<std::uint64_t>();
+                pieces.push_back({PlaceOf(graph_.position(nodes[id])), Kind::Nodes, id});
+        for (const auto& [id, place] : firstBefore_) {
+            Piece& piece = *std::lower_bound(
+                pieces.begin(), pieces.end(), find(id),
+                [](const Piece& listed, std::uint32_t node) { return listed.index < node; });
+            piece.first = std::min(piece.first, place);
+        }
+        firstBefore_ = {};
         for (std::uint32_t i = 0; i < graph_.cycles.size(); ++i)
             pieces.push_back(
                 {PlaceOf(graph_.pathPixels[graph_.cycles[i].firstPixel]), Kind::Cycle, i});
@@ -627,16 +710,15 @@ private:
             const SkeletonNode node = nodes[id];
             if (endCount_[id] == 0)
                 continue;
-            const std::uint32_t listed = paths_ == PathCells::All ? node.pixelCount : 1;
             const auto from =
                 graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(node.firstPixel);
             if (node.firstPixel != pixels)
-                std::copy(from, from + static_cast<std::ptrdiff_t>(listed),
+                std::copy(from, from + static_cast<std::ptrdiff_t>(node.pixelCount),
                           graph_.nodePixels.begin() + static_cast<std::ptrdiff_t>(pixels));
             number[id] = kept;
             nodes[kept++] = {endCount_[id] == 1 ? NodeKind::EndPoint : NodeKind::Junction,
                              node.component, pixels, node.pixelCount};
-            pixels += listed;
+            pixels += node.pixelCount;
         }
         nodes.resize(kept);
         graph_.nodePixels.resize(pixels);
@@ -644,7 +726,7 @@ private:
     }
 
     // Packs the branches joins left, then those they made, then the cycles, with their pixels in
-    // that order, into the room traceBranches left. The traced branches only move down; the
+    // that order, into the room findNodes reserved. The traced branches only move down; the
     // cycles traced after them are copied out first, as joined branches take their place.
     void packPaths() {
         std::vector<Pixel>& pixels = graph_.pathPixels;
@@ -693,13 +775,18 @@ private:
             branch.to = number[branch.to];
             branch.component = graph_.nodes[branch.from].component;
         }
+        for (MeasuredBranch& branch : measured_) {
+            branch.from = number[branch.from];
+            branch.to = number[branch.to];
+        }
     }
 
-    // Drops the cells of the branches joins made, and all of each cycle's but its first. The
-    // cycles come last, so each cell moves down.
+    // Measured branches end with those joins made, all that is left of the traced ones put
+    // aside; each cycle keeps only its first cell. The cycles come last, so each cell moves down.
     void keepCycleStartsOnly() {
-        for (SkeletonPath& branch : graph_.branches)
-            branch.firstPixel = branch.pixelCount = 0;
+        for (const SkeletonPath& branch : graph_.branches)
+            measured_.push_back({branch.from, branch.to, branch.length});
+        graph_.branches = std::vector<SkeletonPath>();
         std::vector<Pixel>& pixels = graph_.pathPixels;
         for (std::size_t i = 0; i < graph_.cycles.size(); ++i) {
             SkeletonPath& cycle = graph_.cycles[i];
@@ -714,53 +801,97 @@ private:
     const BitGrid& grid_;
     PathCells paths_;
     BitGrid junctions_; // cells with three or more neighbours
-    BitGrid ports_;     // end points, and junction cells next to a cell outside junctions
-    // Junction cells already in a node, and cells inside lines already in a branch or cycle.
+    // End points, and junction cells next to a cell outside junctions; until branches are traced.
+    BitGrid ports_;
+    // Junction cells already in a node, and cells inside lines already in a branch or cycle;
+    // until cycles are traced.
     BitGrid visited_;
     const AnalysisKernels& kernels_;
     std::vector<Word> rowEnds_, rowLines_, rowJunctions_; // of the row sortRow last sorted
-    // Per word of the grid, how many ports come before it in reading order; and per port, its
-    // node, while branches are traced.
+    // Per eight words of a row, how many ports come before them in reading order, an eighth of
+    // the pages of a count per word for a few more population counts; and per port, its node,
+    // while branches are traced.
+    std::size_t countsPerRow_ = 0;
     std::unique_ptr<std::uint32_t[]> portsBefore_;
     std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
     std::uint32_t portCount_ = 0;
-    std::size_t lineCells_ = 0;             // cells with two neighbours
-    std::size_t followedCells_ = 0;         // of them, those in a branch or cycle so far
-    std::vector<std::uint64_t> firstPlace_; // per node, while pieces are numbered
+    std::size_t nodeBound_ = 0;     // end points and junction cells without any before them
+    std::size_t lineCells_ = 0;     // cells with two neighbours
+    std::size_t followedCells_ = 0; // of them, those in a branch or cycle so far
+    // Nodes with a branch traced from them whose inner cells start before the node in reading
+    // order, and the place of the first of those.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> firstBefore_;
+    // Where each node's cells start among all nodes', and where they end; with all cells only.
+    std::vector<std::uint32_t> starts_;
     std::vector<Pixel> dots_;
     std::vector<Pixel> cells_; // of the node being found or traced
     SkeletonGraph graph_;
     std::size_t tracedBranches_ = 0;
     std::size_t tracedBranchPixels_ = 0;
     std::size_t tracedCycles_ = 0;
-    std::vector<std::uint32_t> endCount_; // per node, the branch ends meeting it, a loop twice
-    std::vector<TwoEnds> twoEnds_;        // by node
-    std::vector<bool> replaced_;          // per branch, by a join
+    // Per node, the branch ends meeting it, a loop twice: up to kManyEnds, as only whether there
+    // are none, one, two or more tells what it is.
+    std::vector<std::uint8_t> endCount_;
+    std::vector<TwoEnds> twoEnds_; // by node
+    std::vector<bool> replaced_;   // per branch, by a join
     std::vector<SkeletonPath> joined_;
     std::vector<Pixel> joinedPixels_; // of the branches and cycles joins made
+    // Measuring's branches in the order they were traced, each arriving at a port until every
+    // node is found; then only those that no join replaces.
+    std::vector<MeasuredBranch> measured_;
+    // While nodes are found, for measuring: the ports of nodes with two ends, by number, and
+    // where each branch leaving such a node starts and ends.
+    std::vector<std::pair<std::uint32_t, Pixel>> twoEndPorts_;
+    std::vector<std::array<Pixel, 2>> leavingTwoEnds_;
 };
 
 } // namespace
 
-SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal, PathCells cells) {
-    return GraphBuilder(minimal, cells).build();
+SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal) {
+    return GraphBuilder(minimal, PathCells::All).graph();
 }
 
-SkeletonFigures FiguresOf(const SkeletonGraph& graph) {
-    return FiguresOf(graph.components, graph.nodes, graph.branches, graph.cycles);
+MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal) {
+    return GraphBuilder(minimal, PathCells::CycleStarts).measured();
 }
 
-SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode> nodes,
-                          std::span<const SkeletonPath> branches,
-                          std::span<const SkeletonPath> cycles) {
+MeasuredGraph MeasuredGraphOf(SkeletonGraph graph) {
+    MeasuredGraph measured{
+        graph.components, std::move(graph.nodes), {}, std::move(graph.cycles), {}, {}};
+    measured.branches.reserve(graph.branches.size());
+    for (const SkeletonPath& branch : graph.branches)
+        measured.branches.push_back({branch.from, branch.to, branch.length});
+    graph.branches = std::vector<SkeletonPath>();
+    measured.nodePixels.reserve(measured.nodes.size());
+    for (std::uint32_t i = 0; i < measured.nodes.size(); ++i) {
+        measured.nodePixels.push_back(graph.nodePixels[measured.nodes[i].firstPixel]);
+        measured.nodes[i].firstPixel = i;
+        measured.nodes[i].pixelCount = 1;
+    }
+    measured.cycleStarts.reserve(measured.cycles.size());
+    for (std::size_t i = 0; i < measured.cycles.size(); ++i) {
+        SkeletonPath& cycle = measured.cycles[i];
+        measured.cycleStarts.push_back(graph.pathPixels[cycle.firstPixel]);
+        cycle.firstPixel = i;
+        cycle.pixelCount = 1;
+    }
+    return measured;
+}
+
+namespace {
+
+// Every node has a branch, so a piece with nodes is one whose nodes are listed.
+template <typename Branch>
+SkeletonFigures FiguresOfPaths(std::uint32_t components, std::span<const SkeletonNode> nodes,
+                               std::span<const Branch> branches,
+                               std::span<const SkeletonPath> cycles) {
     SkeletonFigures figures;
     figures.components = components;
     for (const SkeletonNode& node : nodes)
         ++(node.kind == NodeKind::EndPoint ? figures.endPoints : figures.junctions);
     figures.branches = branches.size();
     figures.isolatedLoops = cycles.size();
-    // Every node has a branch, so a piece with nodes is one whose nodes are listed.
     std::vector<bool> withNodes(components, false);
     std::size_t piecesWithNodes = 0;
     for (const SkeletonNode& node : nodes)
@@ -769,10 +900,28 @@ SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode
             ++piecesWithNodes;
         }
     figures.loops = figures.branches + piecesWithNodes + figures.isolatedLoops - nodes.size();
-    for (const auto paths : {branches, cycles})
-        for (const SkeletonPath& path : paths)
-            figures.length += path.length;
+    for (const Branch& branch : branches)
+        figures.length += branch.length;
+    for (const SkeletonPath& cycle : cycles)
+        figures.length += cycle.length;
     return figures;
+}
+
+} // namespace
+
+SkeletonFigures FiguresOf(const SkeletonGraph& graph) {
+    return FiguresOf(graph.components, graph.nodes, graph.branches, graph.cycles);
+}
+
+SkeletonFigures FiguresOf(const MeasuredGraph& graph) {
+    return FiguresOfPaths<MeasuredBranch>(graph.components, graph.nodes, graph.branches,
+                                          graph.cycles);
+}
+
+SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode> nodes,
+                          std::span<const SkeletonPath> branches,
+                          std::span<const SkeletonPath> cycles) {
+    return FiguresOfPaths(components, nodes, branches, cycles);
 }
 
 } // namespace skel

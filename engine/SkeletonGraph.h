@@ -54,25 +54,44 @@ struct SkeletonGraph {
     Pixel position(const SkeletonNode& node) const { return nodePixels[node.firstPixel]; }
 };
 
-// Which cells of its paths and nodes a graph lists. Measuring needs none but where a cycle and
-// a node start, and a dense skeleton's paths and junctions hold several times the memory of its
-// nodes and branches.
-enum class PathCells : std::uint8_t {
-    All,
-    // Each cycle's and node's first cell alone (a node still counts all its cells); branches
-    // list none.
-    CycleStarts,
-};
-
 // The graph of a minimal skeleton (see MakeMinimal). A node that only two branches meet at is
 // no node: its branches become one. A piece without end points and junctions is one cycle if it
 // runs round, or else a dot (a single cell, say) that has no branch.
 // Takes time linear in the grid's words and the graph's cells. Beyond the graph it holds about
-// three and a half bits per cell of the grid, 4 bytes per node cell that a branch can end at, 8
-// per node and 8 per cell of its largest junction; with all path cells, every list of the graph is
-// allocated once, at its size. Throws std::length_error where the cells with neighbours do not fit
-// in 32 bits.
-SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal, PathCells cells = PathCells::All);
+// three bits per cell of the grid, 4 bytes per node cell that a branch can end at, 5 per node
+// and 8 per cell of its largest junction; every list of the graph is allocated once, at its
+// size. Throws std::length_error where the cells with neighbours do not fit in 32 bits.
+SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal);
+
+// A branch as measuring keeps it, its piece being its first node's: half a SkeletonPath, as a
+// dense skeleton has millions.
+struct MeasuredBranch {
+    std::uint32_t from;
+    std::uint32_t to;
+    double length;
+};
+
+// What measuring needs of a skeleton's graph: BuildSkeletonGraph's nodes, branches and cycles in
+// the same order, with only where each node and cycle starts (each counting that one cell) and
+// the branches without cells. A dense skeleton's paths and junctions hold several times the
+// memory of its nodes and branches.
+struct MeasuredGraph {
+    std::uint32_t components = 0;
+    std::vector<SkeletonNode> nodes; // firstPixel into nodePixels
+    std::vector<MeasuredBranch> branches;
+    std::vector<SkeletonPath> cycles; // firstPixel into cycleStarts, pixelCount 1
+    std::vector<Pixel> nodePixels;
+    std::vector<Pixel> cycleStarts;
+
+    Pixel position(const SkeletonNode& node) const { return nodePixels[node.firstPixel]; }
+};
+
+// The same as BuildSkeletonGraph, holding beyond the measured graph, of the cells of paths, only
+// where the branches that joins replace meet their nodes.
+MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal);
+
+// What measuring keeps of a graph that lists every cell.
+MeasuredGraph MeasuredGraphOf(SkeletonGraph graph);
 
 // What is measured per picture.
 struct SkeletonFigures {
@@ -90,6 +109,7 @@ struct SkeletonFigures {
 };
 
 SkeletonFigures FiguresOf(const SkeletonGraph& graph);
+SkeletonFigures FiguresOf(const MeasuredGraph& graph);
 
 // The same of any graph whose nodes all have a branch, a picture's or a volume's.
 SkeletonFigures FiguresOf(std::uint32_t components, std::span<const SkeletonNode> nodes,

@@ -86,42 +86,24 @@ std::size_t BranchRowCount(const PictureAnalysis& analysis) {
 }
 
 BranchRow BranchRowAt(const PictureAnalysis& analysis, std::size_t row) {
-    const skel::SkeletonGraph& graph = analysis.graph;
+    const skel::MeasuredGraph& graph = analysis.graph;
     if (row < graph.branches.size()) {
-        const skel::SkeletonPath& branch = graph.branches[row];
+        const skel::MeasuredBranch& branch = graph.branches[row];
         const skel::SkeletonNode& from = graph.nodes[branch.from];
         const skel::SkeletonNode& to = graph.nodes[branch.to];
-        return {branch.component + 1, KindOf(from.kind),  KindOf(to.kind),
+        return {from.component + 1,   KindOf(from.kind),  KindOf(to.kind),
                 graph.position(from), graph.position(to), branch.length};
     }
     const skel::SkeletonPath& cycle = graph.cycles[row - graph.branches.size()];
-    const skel::Pixel first = graph.pathPixels[cycle.firstPixel];
+    const skel::Pixel first = graph.cycleStarts[cycle.firstPixel];
     return {cycle.component + 1, BranchEnd::Cycle, BranchEnd::Cycle, first, first, cycle.length};
 }
 
-PictureAnalysis SummarizeGraph(const QString& picture, skel::SkeletonGraph graph,
+PictureAnalysis SummarizeGraph(const QString& picture, skel::MeasuredGraph graph,
                                bool withBranches) {
     PictureAnalysis analysis{picture, skel::FiguresOf(graph), 0, {}, {}};
-    if (!withBranches)
-        return analysis;
-    // Only where each node and cycle starts is kept; a graph that lists more sheds the rest.
-    if (graph.nodePixels.size() > graph.nodes.size()) {
-        for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
-            graph.nodePixels[i] = graph.position(graph.nodes[i]);
-            graph.nodes[i].firstPixel = static_cast<std::uint32_t>(i);
-        }
-        graph.nodePixels.resize(graph.nodes.size());
-        graph.nodePixels.shrink_to_fit();
-    }
-    if (graph.pathPixels.size() > graph.cycles.size()) {
-        for (std::size_t i = 0; i < graph.cycles.size(); ++i) {
-            graph.pathPixels[i] = graph.pathPixels[graph.cycles[i].firstPixel];
-            graph.cycles[i].firstPixel = i;
-        }
-        graph.pathPixels.resize(graph.cycles.size());
-        graph.pathPixels.shrink_to_fit();
-    }
-    analysis.graph = std::move(graph);
+    if (withBranches)
+        analysis.graph = std::move(graph);
     return analysis;
 }
 

@@ -41,10 +41,9 @@ struct PictureAnalysis {
     // Pieces the thinning erased entirely: left out of the figures, or kept
     // as one cell each with --keep-pieces.
     std::int64_t erasedPieces = 0;
-    // The graph whose branches and cycles the table lists, only when asked for, with the first
-    // cell of each node and cycle alone: a dense skeleton has millions of branches, and rows
-    // copied from them would take as much again.
-    skel::SkeletonGraph graph;
+    // The graph whose branches and cycles the table lists, only when asked for: a dense skeleton
+    // has millions of branches, and rows copied from them would take as much again.
+    skel::MeasuredGraph graph;
     std::vector<VolumeBranchRow> volumeBranches;
 };
 
@@ -53,7 +52,7 @@ std::size_t BranchRowCount(const PictureAnalysis& analysis);
 BranchRow BranchRowAt(const PictureAnalysis& analysis, std::size_t row);
 
 // Keeps what the branch table needs of the graph when asked for.
-PictureAnalysis SummarizeGraph(const QString& picture, skel::SkeletonGraph graph,
+PictureAnalysis SummarizeGraph(const QString& picture, skel::MeasuredGraph graph,
                                bool withBranches);
 PictureAnalysis SummarizeGraph(const QString& picture, const skel::VolumeSkeletonGraph& graph,
                                bool withBranches);

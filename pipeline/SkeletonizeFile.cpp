@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <optional>
@@ -162,10 +163,9 @@ void WarnIfGrey(const GreyCensus& census, const SkeletonizeOptions& options,
 }
 
 // The engine refuses a skeleton of more cells than its graph can number.
-skel::SkeletonAnalysis Analyze(const skel::BinaryGrid& skeleton, double prune,
-                               skel::PathCells cells) {
+template <typename Analysis> auto Refusing(Analysis analyze) {
     try {
-        return skel::AnalyzeSkeleton(skeleton, prune, cells);
+        return analyze();
     } catch (const std::length_error& e) {
         throw Exception(QString::fromLocal8Bit(e.what()));
     }
@@ -203,19 +203,31 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
     if (analyzing) {
         Tell(progress, page, Phase::Analysing, 0, 0);
         // Only lines follow the branches' cells.
-        skel::SkeletonAnalysis analysis =
-            Analyze(grid, options.prune,
-                    options.traceLines ? skel::PathCells::All : skel::PathCells::CycleStarts);
-        if (options.traceLines)
+        std::optional<skel::MeasuredGraph> measured;
+        if (options.traceLines) {
+            skel::SkeletonAnalysis analysis =
+                Refusing([&] { return skel::AnalyzeSkeleton(grid, options.prune); });
             result.lines.push_back(TraceLines(PictureName(input, page), input, grid.width(),
                                               grid.height(), analysis.graph, options.lineShape));
+            if (options.measure)
+                measured = skel::MeasuredGraphOf(std::move(analysis.graph));
+            if (options.prune > 0)
+                grid = std::move(analysis.minimal);
+        } else {
+            skel::SkeletonMeasurement measurement =
+                Refusing([&] { return skel::MeasureSkeleton(grid, options.prune); });
+            measured = std::move(measurement.graph);
+            if (options.prune > 0)
+                grid = std::move(measurement.minimal);
+        }
         if (options.measure) {
-            result.analyses.push_back(SummarizeGraph(
-                PictureName(input, page), std::move(analysis.graph), options.listBranches));
+            result.analyses.push_back(SummarizeGraph(PictureName(input, page), std::move(*measured),
+                                                     options.listBranches));
             result.analyses.back().erasedPieces = erased;
         }
-        if (options.prune > 0)
-            grid = std::move(analysis.minimal);
+        // Measuring leaves its working lists as free memory scattered through the heap; handed
+        // back now, the result's rows are written in it rather than on top of it.
+        malloc_trim(0);
     }
     const int height = grid.height();
     RowsWritten written;

@@ -155,20 +155,19 @@ py::tuple Analyze(const py::array& skeleton) {
         py::gil_scoped_release release;
         skel::BinaryGrid grid = skel::python::PackNonzero(view);
         thinned = ThinIfNeeded(grid);
-        const skel::SkeletonGraph graph =
-            skel::AnalyzeSkeleton(grid, 0, skel::PathCells::CycleStarts).graph;
+        const skel::MeasuredGraph graph = skel::MeasureSkeleton(grid).graph;
         figures = skel::FiguresOf(graph);
         const auto kind = [](const skel::SkeletonNode& node) {
             return node.kind == skel::NodeKind::EndPoint ? 0 : 1;
         };
-        for (const skel::SkeletonPath& branch : graph.branches) {
+        for (const skel::MeasuredBranch& branch : graph.branches) {
             const skel::SkeletonNode& from = graph.nodes[branch.from];
             const skel::SkeletonNode& to = graph.nodes[branch.to];
-            columns.add(branch.component, kind(from), graph.position(from), kind(to),
+            columns.add(from.component, kind(from), graph.position(from), kind(to),
                         graph.position(to), branch.length);
         }
         for (const skel::SkeletonPath& cycle : graph.cycles) {
-            const skel::Pixel first = graph.pathPixels[cycle.firstPixel];
+            const skel::Pixel first = graph.cycleStarts[cycle.firstPixel];
             columns.add(cycle.component, 2, first, 2, first, cycle.length);
         }
     }

@@ -609,45 +609,52 @@ std::vector<int> PieceNumbers(const BinaryGrid& grid) {
 // Measuring lists no branch cells and only the first of a node's; everything else must be as
 // when they are listed, joins through nodes with two ends and pruning included, and pieces
 // numbered as the grid orders them.
-TEST_P(Scribble, GraphWithoutPathCellsIsTheSameGraph) {
+TEST_P(Scribble, MeasuredGraphIsTheSameGraph) {
     const unsigned seed = GetParam();
     for (const BinaryGrid& picture : {ScribblePicture(seed), Noise(seed), Noise(seed, 129, 67, 70),
                                       Noise(seed, 65, 300, 30), Noise(seed, 200, 150, 90)})
         for (const double prune : {0.0, 12.0}) {
             const BinaryGrid skeleton = Thinned(picture);
-            const SkeletonAnalysis all = AnalyzeSkeleton(skeleton, prune, PathCells::All);
-            const SkeletonGraph lean =
-                AnalyzeSkeleton(skeleton, prune, PathCells::CycleStarts).graph;
+            const SkeletonAnalysis all = AnalyzeSkeleton(skeleton, prune);
+            const SkeletonMeasurement measurement = MeasureSkeleton(skeleton, prune);
+            EXPECT_EQ(measurement.minimal, all.minimal);
             const SkeletonGraph& full = all.graph;
-            EXPECT_EQ(lean.components, full.components);
-            ASSERT_EQ(lean.nodes.size(), full.nodes.size());
-            EXPECT_EQ(lean.nodePixels.size(), full.nodes.size()) << "the first cell of each node";
             const std::vector<int> piece = PieceNumbers(all.minimal);
             const auto pieceAt = [&](Pixel cell) {
                 return static_cast<std::uint32_t>(piece[cell.y * skeleton.width() + cell.x]);
             };
-            for (std::size_t i = 0; i < full.nodes.size(); ++i) {
-                const SkeletonNode &a = lean.nodes[i], &b = full.nodes[i];
-                EXPECT_TRUE(a.kind == b.kind && a.component == b.component &&
-                            lean.position(a) == full.position(b) && a.pixelCount == b.pixelCount)
-                    << "node " << i;
-                EXPECT_EQ(b.component, pieceAt(full.position(b))) << "node " << i;
-            }
-            ASSERT_EQ(lean.branches.size(), full.branches.size());
-            for (std::size_t i = 0; i < full.branches.size(); ++i) {
-                const SkeletonPath &a = lean.branches[i], &b = full.branches[i];
-                EXPECT_TRUE(a.component == b.component && a.from == b.from && a.to == b.to &&
-                            a.length == b.length && a.pixelCount == 0)
-                    << "branch " << i;
-            }
-            ASSERT_EQ(lean.cycles.size(), full.cycles.size());
-            for (std::size_t i = 0; i < full.cycles.size(); ++i) {
-                const SkeletonPath &a = lean.cycles[i], &b = full.cycles[i];
-                const Pixel first = full.pathPixels[b.firstPixel];
-                EXPECT_TRUE(a.component == b.component && a.length == b.length &&
-                            a.pixelCount == 1 && lean.pathPixels[a.firstPixel] == first)
-                    << "cycle " << i;
-                EXPECT_EQ(b.component, pieceAt(first)) << "cycle " << i;
+            // Built lean, or shed from the full graph.
+            for (const MeasuredGraph& lean : {measurement.graph, MeasuredGraphOf(full)}) {
+                EXPECT_EQ(lean.components, full.components);
+                EXPECT_EQ(FiguresOf(lean), FiguresOf(full));
+                ASSERT_EQ(lean.nodes.size(), full.nodes.size());
+                EXPECT_EQ(lean.nodePixels.size(), full.nodes.size())
+                    << "the first cell of each node";
+                for (std::size_t i = 0; i < full.nodes.size(); ++i) {
+                    const SkeletonNode &a = lean.nodes[i], &b = full.nodes[i];
+                    EXPECT_TRUE(a.kind == b.kind && a.component == b.component &&
+                                lean.position(a) == full.position(b) && a.pixelCount == 1)
+                        << "node " << i;
+                    EXPECT_EQ(b.component, pieceAt(full.position(b))) << "node " << i;
+                }
+                ASSERT_EQ(lean.branches.size(), full.branches.size());
+                for (std::size_t i = 0; i < full.branches.size(); ++i) {
+                    const MeasuredBranch& a = lean.branches[i];
+                    const SkeletonPath& b = full.branches[i];
+                    EXPECT_TRUE(a.from == b.from && a.to == b.to && a.length == b.length &&
+                                lean.nodes[a.from].component == b.component)
+                        << "branch " << i;
+                }
+                ASSERT_EQ(lean.cycles.size(), full.cycles.size());
+                EXPECT_EQ(lean.cycleStarts.size(), full.cycles.size());
+                for (std::size_t i = 0; i < full.cycles.size(); ++i) {
+                    const SkeletonPath &a = lean.cycles[i], &b = full.cycles[i];
+                    const Pixel first = full.pathPixels[b.firstPixel];
+                    EXPECT_TRUE(a.component == b.component && a.length == b.length &&
+                                a.pixelCount == 1 && lean.cycleStarts[a.firstPixel] == first)
+                        << "cycle " << i;
+                    EXPECT_EQ(b.component, pieceAt(first)) << "cycle " << i;
+                }
             }
         }
 }
