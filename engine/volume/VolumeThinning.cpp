@@ -47,6 +47,9 @@ constexpr std::array<Direction, 6> kDirections{{
 constexpr std::size_t kWordsPerRun = 256;
 constexpr std::size_t kWorthwhileWords = 2048;
 constexpr std::size_t kWorthwhileSweep = 1024;
+// A sweep tells the plane after it how far it is every few rows, not every row: each telling
+// moves a cache line from one core to the other and back.
+constexpr std::uint32_t kRowsPerPublish = 32;
 
 // A word's candidates; those in `attached` need no re-check (see BorderCandidatesOf).
 struct Candidates {
@@ -220,6 +223,7 @@ private:
         std::uint32_t row = 0;
         std::size_t rowEnd = firstWordOf(plane) + rowStride;
         std::uint32_t finalBefore = plane == 1 ? PlaneProgress::kAllRows : 0;
+        std::uint32_t published = 0;
         // Marks go to the shared blocks once a block is left, as neighbouring planes share
         // the blocks at their ends.
         std::size_t block = 0;
@@ -232,8 +236,10 @@ private:
                     ++row;
                     rowEnd += rowStride;
                 } while (candidates.index >= rowEnd);
-                if (shared)
+                if (shared && row >= published + kRowsPerPublish) {
                     progress_.publish(plane, row);
+                    published = row;
+                }
             }
             if (shared && finalBefore < row + 2)
                 finalBefore = progress_.await(plane - 1, row + 2);
