@@ -49,4 +49,12 @@ private:
     ZeroedWords words_;
 };
 
+// Portable and inline: without a hardware instruction std::popcount becomes a library call.
+inline int CountCells(BitGrid::Word word) {
+    word -= (word >> 1) & 0x5555555555555555;
+    word = (word & 0x3333333333333333) + ((word >> 2) & 0x3333333333333333);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((word * 0x0101010101010101) >> 56);
+}
+
 } // namespace skel

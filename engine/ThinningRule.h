@@ -15,14 +15,6 @@ int CountTransitions(const BinaryGrid& grid, int x, int y);
 // B: how many of the eight neighbours are foreground.
 int CountNeighbours(const BinaryGrid& grid, int x, int y);
 
-// Portable and inline: without a hardware instruction std::popcount becomes a library call.
-inline int CountCells(BitGrid::Word word) {
-    word -= (word >> 1) & 0x5555555555555555;
-    word = (word & 0x3333333333333333) + ((word >> 2) & 0x3333333333333333);
-    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0F;
-    return static_cast<int>((word * 0x0101010101010101) >> 56);
-}
-
 // The cells of a word that a pass of the given kind (1 or 2) selects, all 64 at once, from the
 // 3 x 3 words around it. Word may be a vector of words, evaluating several at once. Always
 // inlined: called apart, wide vectors would pass through memory.

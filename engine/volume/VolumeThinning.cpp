@@ -2,7 +2,6 @@
 
 #include "PassKernels.h"
 #include "PlaneProgress.h"
-#include "ThinningRule.h"
 #include "VoxelNeighbourhood.h"
 #include "WordMarks.h"
 

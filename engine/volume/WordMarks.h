@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ThinningRule.h"
+#include "BitGrid.h"
 
 #include <algorithm>
 #include <atomic>
