@@ -21,8 +21,9 @@ struct Shapes {
 // Reads the shapes of page `page` (from 0) row by row straight into a grid,
 // so that memory holds the grid and a row, not the picture; Otsu's threshold
 // takes a first pass over the rows. A page past `limits` is refused before
-// its first row. Each row read is told to `rowsRead` with how many there are to read.
-// Throws Exception in PictureReader's words.
+// its first row. On `threads` above one, the rows are selected into the grid on a thread of
+// their own while the next are read. Each row read is told to `rowsRead` with how many there
+// are to read. Throws Exception in PictureReader's words.
 Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& selection,
-                     const PictureLimits& limits,
+                     const PictureLimits& limits, int threads,
                      const std::function<void(qint64 done, qint64 total)>& rowsRead = {});

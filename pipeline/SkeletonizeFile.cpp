@@ -304,9 +304,10 @@ SkeletonizeResult SkeletonizeFile(const QString& input, const QString& output,
                     rowsRead = [&](qint64 done, qint64 total) {
                         Tell(progress, page, PageProgress::Phase::Reading, done, total);
                     };
-                FinishPage(
-                    ReadShapeRows(*pages, page - 1, options.shapes, options.limits, rowsRead), page,
-                    input, output, options, format, overlay, *claims, result, warnedGrey, progress);
+                FinishPage(ReadShapeRows(*pages, page - 1, options.shapes, options.limits,
+                                         PictureThreads(options), rowsRead),
+                           page, input, output, options, format, overlay, *claims, result,
+                           warnedGrey, progress);
                 if (OnlyFirstPage(output, page < pages->Count(), result))
                     break;
             }
