@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/LargePageAllocator.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,7 +19,7 @@
 // its checksum. Holds up to twice `threads` bands.
 class BandDeflater {
 public:
-    using Bytes = std::vector<unsigned char>;
+    using Bytes = std::vector<unsigned char, LargePageAllocator<unsigned char>>;
     using Writer = std::function<bool(const Bytes& piece)>;
     // Makes band `band` (from 0) of `given`: its bytes into `input` and, for all but the first,
     // up to 32 KB of the bytes before them into `dictionary`. Both come as a band before left
