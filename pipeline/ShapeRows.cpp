@@ -11,13 +11,15 @@
 namespace {
 
 // A fresh page costs tens of microseconds on some virtual machines, more than selecting its
-// cells; in 2 MB pages a large grid takes a few hundred faults instead of thousands.
+// cells; in 2 MB pages a large grid takes a few hundred faults instead of thousands. A small
+// grid lies among the heap's other blocks, which are left as they are.
 void AskForLargePages(skel::BinaryGrid& grid) {
     constexpr std::uintptr_t pageBytes = 4096;
+    constexpr std::uintptr_t large = std::uintptr_t(8) << 20;
     const auto begin = reinterpret_cast<std::uintptr_t>(grid.words());
     const std::uintptr_t from = (begin + pageBytes - 1) & ~(pageBytes - 1);
     const std::uintptr_t to = begin + grid.wordCount() * sizeof(skel::BitGrid::Word);
-    if (to > from)
+    if (to > from + large)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
