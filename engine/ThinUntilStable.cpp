@@ -62,9 +62,11 @@ struct alignas(64) Share {
     std::size_t innerBegin = 0;
     std::size_t innerEnd = 0;
 
-    // The selected words not yet removed, in ascending order of word: at most about
-    // kPendingWords or four rows of them.
-    std::vector<Selected> selected;
+    // The selected words not yet removed, in ascending order of word: the first `pending` of
+    // room, at most about kPendingWords or four rows of them. Room is made once, so that words
+    // are written only when selected.
+    std::vector<Selected> room;
+    std::size_t pending = 0;
     // Room for what the kernels select: a row's words, or a batch of a later pass's.
     std::vector<Word> kernelSelected;
     std::array<std::size_t, kBatchWords> batch{};
@@ -79,7 +81,7 @@ struct alignas(64) Share {
     std::size_t lastWord = 0;
 
     void clear() {
-        selected.clear();
+        pending = 0;
         deferred.clear();
         sample.clear();
         count = 0;
@@ -174,6 +176,9 @@ private:
 
     void run(int kind, Share& share) {
         share.clear();
+        // What may pend, and what a row or a batch may add before the bound is checked.
+        share.room.resize(pendingBound() +
+                          std::max(kBatchWords, static_cast<std::size_t>(grid_.wordsPerRow())));
         if (readsEveryWord())
             selectRowByRow(kind, share);
         else
@@ -264,20 +269,18 @@ private:
     // a selection is hard to predict, so every word is written and only those with one are kept.
     template <class IndexAt>
     void record(Share& share, const Word* cells, std::size_t count, IndexAt&& indexAt) {
-        std::vector<Selected>& pending = share.selected;
-        const std::size_t before = pending.size();
-        pending.resize(before + count);
-        Selected* kept = pending.data() + before;
+        Selected* const first = share.room.data() + share.pending;
+        Selected* kept = first;
         for (std::size_t k = 0; k < count; ++k) {
             *kept = {indexAt(k), cells[k]};
             kept += cells[k] != 0;
         }
-        pending.resize(static_cast<std::size_t>(kept - pending.data()));
-        if (pending.size() == before)
+        if (kept == first)
             return;
-        share.words += pending.size() - before;
-        share.firstWord = std::min(share.firstWord, pending[before].index);
-        share.lastWord = pending.back().index;
+        share.pending += static_cast<std::size_t>(kept - first);
+        share.words += static_cast<std::size_t>(kept - first);
+        share.firstWord = std::min(share.firstWord, first->index);
+        share.lastWord = kept[-1].index;
     }
 
     void selectRowByRow(int kind, Share& share) {
@@ -309,10 +312,10 @@ private:
             advanceIfFull(share, share.batch[batched - 1] + 1);
             batched = 0;
         };
+        // Empty words are dropped without a branch, which the processor would guess badly.
         older().drainUnion(newer(), {share.visitBegin, share.visitEnd}, [&](std::size_t i) {
-            if (cells[i] == 0)
-                return;
-            share.batch[batched++] = i;
+            share.batch[batched] = i;
+            batched += cells[i] != 0;
             if (batched == kBatchWords)
                 evaluate();
         });
@@ -329,28 +332,30 @@ private:
     // Advances once the pending words fill their bound. Only the words within two reaches of the
     // front can stay pending, so that advancing forgets at least half of them.
     void advanceIfFull(Share& share, std::size_t front) {
-        if (share.selected.size() >= std::max(kPendingWords, 4 * (grid_.stride() + 1)))
+        if (share.pending >= pendingBound())
             advance(share, front);
     }
+
+    std::size_t pendingBound() const { return std::max(kPendingWords, 4 * (grid_.stride() + 1)); }
 
     // Given that no word before `front` is left to evaluate, removes the inner pending words that
     // no word left reads, notes the words around them, and forgets them; other shares may still
     // read the words near the share's edges, which wait until every share has finished.
     void advance(Share& share, std::size_t front) {
-        std::vector<Selected>& pending = share.selected;
+        const auto first = share.room.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(share.pending);
         const std::size_t reach = grid_.stride() + 1;
         const std::size_t unread = front > reach ? front - reach : 0;
-        const auto settledEnd = firstFrom(pending.begin(), pending.end(), unread);
-        const auto innerBegin = firstFrom(pending.begin(), settledEnd, share.innerBegin);
+        const auto settledEnd = firstFrom(first, last, unread);
+        const auto innerBegin = firstFrom(first, settledEnd, share.innerBegin);
         const auto innerEnd =
             std::max(innerBegin, firstFrom(innerBegin, settledEnd, share.innerEnd));
-        share.deferred.insert(share.deferred.end(), pending.begin(), innerBegin);
+        share.deferred.insert(share.deferred.end(), first, innerBegin);
         RemoveAndNote(grid_, next(), std::to_address(innerBegin), std::to_address(innerEnd));
         share.deferred.insert(share.deferred.end(), innerEnd, settledEnd);
         if (sampling())
-            share.sample.add(pending.begin(), settledEnd,
-                             [](const Selected& s) { return s.index; });
-        pending.erase(pending.begin(), settledEnd);
+            share.sample.add(first, settledEnd, [](const Selected& s) { return s.index; });
+        share.pending = static_cast<std::size_t>(std::copy(settledEnd, last, first) - first);
     }
 
     std::int64_t finish(std::size_t shares) {
