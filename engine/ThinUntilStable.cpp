@@ -45,10 +45,7 @@ std::size_t Interpolate(const std::vector<std::size_t>& quantiles, double part) 
                                     static_cast<double>(quantiles[below + 1] - quantiles[below]));
 }
 
-struct Selected {
-    std::size_t index;
-    Word cells;
-};
+using Selected = SelectedWord;
 
 // A run of consecutive words of a pass, taken by one thread. Shares are updated at every word
 // selected, so they lie on cache lines of their own.
@@ -67,7 +64,7 @@ struct alignas(64) Share {
     // are written only when selected.
     std::vector<Selected> room;
     std::size_t pending = 0;
-    // Room for what the kernels select: a row's words, or a batch of a later pass's.
+    // Room for what the kernels select in a row of a pass over every word.
     std::vector<Word> kernelSelected;
     std::array<std::size_t, kBatchWords> batch{};
     // Selected words outside the inner words, removed and noted around once every share has
@@ -275,12 +272,18 @@ private:
             *kept = {indexAt(k), cells[k]};
             kept += cells[k] != 0;
         }
-        if (kept == first)
+        keep(share, static_cast<std::size_t>(kept - first));
+    }
+
+    // Keeps the `count` selected words written after the pending ones.
+    static void keep(Share& share, std::size_t count) {
+        if (count == 0)
             return;
-        share.pending += static_cast<std::size_t>(kept - first);
-        share.words += static_cast<std::size_t>(kept - first);
+        const Selected* first = share.room.data() + share.pending;
+        share.pending += count;
+        share.words += count;
         share.firstWord = std::min(share.firstWord, first->index);
-        share.lastWord = kept[-1].index;
+        share.lastWord = first[count - 1].index;
     }
 
     void selectRowByRow(int kind, Share& share) {
@@ -302,13 +305,12 @@ private:
         const PassKernels& kernels = ActiveKernels();
         const Word* cells = grid_.words();
         const std::size_t stride = grid_.stride();
-        share.kernelSelected.resize(kBatchWords);
         std::size_t batched = 0;
         const auto evaluate = [&] {
-            share.count += kernels.selectAt(cells, share.batch.data(), batched, stride, kind,
-                                            share.kernelSelected.data());
-            record(share, share.kernelSelected.data(), batched,
-                   [&](std::size_t k) { return share.batch[k]; });
+            const Selection found = kernels.selectAt(cells, share.batch.data(), batched, stride,
+                                                     kind, share.room.data() + share.pending);
+            share.count += found.cells;
+            keep(share, found.words);
             advanceIfFull(share, share.batch[batched - 1] + 1);
             batched = 0;
         };
