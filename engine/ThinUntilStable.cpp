@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 
 namespace skel {
 namespace {
@@ -44,10 +45,7 @@ std::size_t Interpolate(const std::vector<std::size_t>& quantiles, double part) 
                                     static_cast<double>(quantiles[below + 1] - quantiles[below]));
 }
 
-struct Selected {
-    std::size_t index;
-    Word cells;
-};
+using Selected = SelectedWord;
 
 // A run of consecutive words of a pass, taken by one thread. Shares are updated at every word
 // selected, so they lie on cache lines of their own.
@@ -55,24 +53,23 @@ struct alignas(64) Share {
     // The rows of a pass over every word, or the blocks of the word sets of a later pass.
     std::size_t visitBegin = 0;
     std::size_t visitEnd = 0;
-    // The blocks of the set for the next passes that this share may write; words to be added
-    // elsewhere wait in spills until every share has finished.
-    std::size_t ownBegin = 0;
-    std::size_t ownEnd = 0;
-    // The words that no other share reads and whose neighbours are all in its own blocks.
+    // The words that no other share reads and whose neighbours are all in the blocks of the word
+    // sets it owns: it may remove them and write the words around them in the set for the next
+    // passes.
     std::size_t innerBegin = 0;
     std::size_t innerEnd = 0;
 
-    // The selected words not yet touched around, in ascending order of word: at most about
-    // kPendingWords or four rows of them. The first `settled` of them have been settled.
-    std::vector<Selected> selected;
-    std::size_t settled = 0;
-    // Room for what the kernels select: a row's words, or a batch of a later pass's.
+    // The selected words not yet removed, in ascending order of word: the first `pending` of
+    // room, at most about kPendingWords or four rows of them. Room is made once, so that words
+    // are written only when selected.
+    std::vector<Selected> room;
+    std::size_t pending = 0;
+    // Room for what the kernels select in a row of a pass over every word.
     std::vector<Word> kernelSelected;
     std::array<std::size_t, kBatchWords> batch{};
-    // Selected words outside the inner words, removed once every share has finished.
+    // Selected words outside the inner words, removed and noted around once every share has
+    // finished.
     std::vector<Selected> deferred;
-    std::vector<std::size_t> spills;
     // Where the selection lies, for cutting later passes.
     PositionSample sample;
     std::int64_t count = 0;
@@ -81,10 +78,8 @@ struct alignas(64) Share {
     std::size_t lastWord = 0;
 
     void clear() {
-        selected.clear();
-        settled = 0;
+        pending = 0;
         deferred.clear();
-        spills.clear();
         sample.clear();
         count = 0;
         words = 0;
@@ -95,6 +90,35 @@ struct alignas(64) Share {
 
 using SelectedIt = std::vector<Selected>::iterator;
 
+// Removes the selected cells of the words from first to last and adds to `set` the words whose
+// cells can change in the next passes: each word and those above and below it, and where a cell
+// at a word's edge is removed, the words beside holding its foreground neighbours. The column is
+// noted whatever it holds: testing it for foreground near the change would cost more than the
+// few words it spares, and empty words are dropped when visited.
+void RemoveAndNote(BinaryGrid& grid, WordSet& set, const Selected* first, const Selected* last) {
+    Word* cells = grid.words();
+    const std::size_t stride = grid.stride();
+    const WordSet::Inserter note = set.inserter();
+    for (; first != last; ++first) {
+        const std::size_t i = first->index;
+        const Word removed = first->cells;
+        cells[i] &= ~removed;
+        note.insert(i - stride);
+        note.insert(i);
+        note.insert(i + stride);
+        // Rare enough for the branches to be guessed right.
+        const auto noteBeside = [&](std::size_t j, Word edge) {
+            note.insertIf(j - stride, (cells[j - stride] & edge) != 0);
+            note.insertIf(j, (cells[j] & edge) != 0);
+            note.insertIf(j + stride, (cells[j + stride] & edge) != 0);
+        };
+        if ((removed & 1) != 0)
+            noteBeside(i - 1, Word{1} << 63);
+        if ((removed >> 63) != 0)
+            noteBeside(i + 1, 1);
+    }
+}
+
 // Tracks which words can change in the next pass. A cell's decision depends only on its 3 x 3
 // neighbourhood and the pass kind, so a cell left alone by the last pass of the same kind stays
 // unselected until something next to it changes. The next pass therefore visits the words next
@@ -102,11 +126,11 @@ using SelectedIt = std::vector<Selected>::iterator;
 // since that kind last ran. The first pass of each kind visits every word.
 //
 // A large pass is cut into shares of consecutive words, one per thread, that run in one go: each
-// share selects, removes what it selected except near its edges, where other shares read the
-// grid as it stood before the pass, and notes the words around its selection; those few words
-// are removed after all shares have finished. A share removes a selected word once every word
-// that reads it has been evaluated, and notes around it once its neighbours have been removed,
-// so that its selection never takes more than a few rows of memory.
+// share selects, and removes what it selected and notes the words around it, except near its
+// edges, where other shares read the grid as it stood before the pass; those few words are
+// removed and noted around after all shares have finished. A share removes a selected word, and
+// notes around it, once every word that reads it has been evaluated, so that its selection never
+// takes more than a few rows of memory.
 // Three word sets take turns, so that a pass drains the changes of the two passes before it
 // while it fills the third, each share its own blocks.
 class IncrementalThinning {
@@ -149,6 +173,9 @@ private:
 
     void run(int kind, Share& share) {
         share.clear();
+        // What may pend, and what a row or a batch may add before the bound is checked.
+        share.room.resize(pendingBound() +
+                          std::max(kBatchWords, static_cast<std::size_t>(grid_.wordsPerRow())));
         if (readsEveryWord())
             selectRowByRow(kind, share);
         else
@@ -202,8 +229,6 @@ private:
         const std::size_t reach = grid_.stride() + 1;
         for (std::size_t k = 0; k < m; ++k) {
             Share& share = shares_[k];
-            share.ownBegin = cuts_[k];
-            share.ownEnd = cuts_[k + 1];
             if (m == 1) {
                 share.innerBegin = 0;
                 share.innerEnd = SIZE_MAX;
@@ -241,20 +266,24 @@ private:
     // a selection is hard to predict, so every word is written and only those with one are kept.
     template <class IndexAt>
     void record(Share& share, const Word* cells, std::size_t count, IndexAt&& indexAt) {
-        std::vector<Selected>& pending = share.selected;
-        const std::size_t before = pending.size();
-        pending.resize(before + count);
-        Selected* kept = pending.data() + before;
+        Selected* const first = share.room.data() + share.pending;
+        Selected* kept = first;
         for (std::size_t k = 0; k < count; ++k) {
             *kept = {indexAt(k), cells[k]};
             kept += cells[k] != 0;
         }
-        pending.resize(static_cast<std::size_t>(kept - pending.data()));
-        if (pending.size() == before)
+        keep(share, static_cast<std::size_t>(kept - first));
+    }
+
+    // Keeps the `count` selected words written after the pending ones.
+    static void keep(Share& share, std::size_t count) {
+        if (count == 0)
             return;
-        share.words += pending.size() - before;
-        share.firstWord = std::min(share.firstWord, pending[before].index);
-        share.lastWord = pending.back().index;
+        const Selected* first = share.room.data() + share.pending;
+        share.pending += count;
+        share.words += count;
+        share.firstWord = std::min(share.firstWord, first->index);
+        share.lastWord = first[count - 1].index;
     }
 
     void selectRowByRow(int kind, Share& share) {
@@ -276,20 +305,19 @@ private:
         const PassKernels& kernels = ActiveKernels();
         const Word* cells = grid_.words();
         const std::size_t stride = grid_.stride();
-        share.kernelSelected.resize(kBatchWords);
         std::size_t batched = 0;
         const auto evaluate = [&] {
-            share.count += kernels.selectAt(cells, share.batch.data(), batched, stride, kind,
-                                            share.kernelSelected.data());
-            record(share, share.kernelSelected.data(), batched,
-                   [&](std::size_t k) { return share.batch[k]; });
+            const Selection found = kernels.selectAt(cells, share.batch.data(), batched, stride,
+                                                     kind, share.room.data() + share.pending);
+            share.count += found.cells;
+            keep(share, found.words);
             advanceIfFull(share, share.batch[batched - 1] + 1);
             batched = 0;
         };
+        // Empty words are dropped without a branch, which the processor would guess badly.
         older().drainUnion(newer(), {share.visitBegin, share.visitEnd}, [&](std::size_t i) {
-            if (cells[i] == 0)
-                return;
-            share.batch[batched++] = i;
+            share.batch[batched] = i;
+            batched += cells[i] != 0;
             if (batched == kBatchWords)
                 evaluate();
         });
@@ -303,90 +331,33 @@ private:
         return std::lower_bound(first, last, i, before);
     }
 
-    // The inner words of the share among the selected words from first to last.
-    static std::pair<SelectedIt, SelectedIt> innerPart(const Share& share, SelectedIt first,
-                                                       SelectedIt last) {
-        const auto begin = firstFrom(first, last, share.innerBegin);
-        return {begin, std::max(begin, firstFrom(begin, last, share.innerEnd))};
-    }
-
     // Advances once the pending words fill their bound. Only the words within two reaches of the
     // front can stay pending, so that advancing forgets at least half of them.
     void advanceIfFull(Share& share, std::size_t front) {
-        if (share.selected.size() >= std::max(kPendingWords, 4 * (grid_.stride() + 1)))
+        if (share.pending >= pendingBound())
             advance(share, front);
     }
 
-    // Given that no word before `front` is left to evaluate, settles the pending words that no
-    // word left reads, touches around those whose neighbours are all settled, and forgets the
-    // latter.
+    std::size_t pendingBound() const { return std::max(kPendingWords, 4 * (grid_.stride() + 1)); }
+
+    // Given that no word before `front` is left to evaluate, removes the inner pending words that
+    // no word left reads, notes the words around them, and forgets them; other shares may still
+    // read the words near the share's edges, which wait until every share has finished.
     void advance(Share& share, std::size_t front) {
-        std::vector<Selected>& pending = share.selected;
+        const auto first = share.room.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(share.pending);
         const std::size_t reach = grid_.stride() + 1;
         const std::size_t unread = front > reach ? front - reach : 0;
-        const std::size_t settledAround = unread > reach ? unread - reach : 0;
-        const auto settledEnd = firstFrom(
-            pending.begin() + static_cast<std::ptrdiff_t>(share.settled), pending.end(), unread);
-        settle(share, pending.begin() + static_cast<std::ptrdiff_t>(share.settled), settledEnd);
-        const auto touchedEnd = firstFrom(pending.begin(), settledEnd, settledAround);
-        touchAround(share, pending.begin(), touchedEnd);
-        share.settled = static_cast<std::size_t>(settledEnd - touchedEnd);
-        if (sampling())
-            share.sample.add(pending.begin(), touchedEnd,
-                             [](const Selected& s) { return s.index; });
-        pending.erase(pending.begin(), touchedEnd);
-    }
-
-    // Adds every word holding a foreground neighbour of a selected cell to the set for the next
-    // passes, once the share has removed what it can around them. Words left for later are
-    // taken as they stood before the pass: that can only add words with nothing left to change.
-    void touchAround(Share& share, SelectedIt first, SelectedIt last) {
-        WordSet& set = next();
-        const std::size_t owned = share.ownEnd - share.ownBegin;
-        const auto touchChecked = [&](std::size_t j, bool wanted) {
-            if (j / 64 - share.ownBegin < owned)
-                set.insertIf(j, wanted);
-            else if (wanted)
-                share.spills.push_back(j);
-        };
-        const auto touchOwned = [&](std::size_t j, bool wanted) { set.insertIf(j, wanted); };
-        const auto [innerBegin, innerEnd] = innerPart(share, first, last);
-        for (auto s = first; s != innerBegin; ++s)
-            touchAround(s->index, s->cells, touchChecked);
-        for (auto s = innerBegin; s != innerEnd; ++s)
-            touchAround(s->index, s->cells, touchOwned);
-        for (auto s = innerEnd; s != last; ++s)
-            touchAround(s->index, s->cells, touchChecked);
-    }
-
-    template <class Touch> void touchAround(std::size_t i, Word removed, Touch&& touch) {
-        const Word* cells = grid_.words();
-        const std::size_t stride = grid_.stride();
-        const auto touchColumn = [&](std::size_t j, Word near, Word middle) {
-            touch(j - stride, (cells[j - stride] & near) != 0);
-            touch(j, (middle & near) != 0);
-            touch(j + stride, (cells[j + stride] & near) != 0);
-        };
-        touchColumn(i, removed | (removed << 1) | (removed >> 1), cells[i] & ~removed);
-        if ((removed & 1) != 0)
-            touchColumn(i - 1, Word{1} << 63, cells[i - 1]);
-        if ((removed >> 63) != 0)
-            touchColumn(i + 1, 1, cells[i + 1]);
-    }
-
-    // Removes the inner words among the selected ones from first to last and leaves the others
-    // for later.
-    void settle(Share& share, SelectedIt first, SelectedIt last) {
-        const auto [innerBegin, innerEnd] = innerPart(share, first, last);
+        const auto settledEnd = firstFrom(first, last, unread);
+        const auto innerBegin = firstFrom(first, settledEnd, share.innerBegin);
+        const auto innerEnd =
+            std::max(innerBegin, firstFrom(innerBegin, settledEnd, share.innerEnd));
         share.deferred.insert(share.deferred.end(), first, innerBegin);
-        remove(innerBegin, innerEnd);
-        share.deferred.insert(share.deferred.end(), innerEnd, last);
-    }
-
-    template <class It> void remove(It first, It last) {
-        Word* cells = grid_.words();
-        for (auto s = first; s != last; ++s)
-            cells[s->index] &= ~s->cells;
+        RemoveAndNote(grid_, next(), std::to_address(innerBegin), std::to_address(innerEnd));
+        share.deferred.insert(share.deferred.end(), innerEnd, settledEnd);
+        if (sampling())
+            share.sample.add(first, settledEnd, [](const Selected& s) { return s.index; });
+        share.pending = static_cast<std::size_t>(std::copy(settledEnd, last, first) - first);
     }
 
     std::int64_t finish(std::size_t shares) {
@@ -397,9 +368,8 @@ private:
         std::size_t last = 0;
         for (std::size_t k = 0; k < shares; ++k) {
             const Share& share = shares_[k];
-            remove(share.deferred.begin(), share.deferred.end());
-            for (const std::size_t j : share.spills)
-                set.insertIf(j, true);
+            RemoveAndNote(grid_, set, share.deferred.data(),
+                          share.deferred.data() + share.deferred.size());
             count += share.count;
             selectedWords += share.words;
             first = std::min(first, share.firstWord);

@@ -27,10 +27,26 @@ public:
         span_.end = std::max(span_.end, std::min(last / 64 + 1, members_.size()));
     }
 
-    // Branch-free, as whether to insert is hard to predict.
-    void insertIf(std::size_t index, bool wanted) {
-        members_[index / 64] |= Bits{wanted} << (index % 64);
-    }
+    // Inserts through a pointer of its own, which the compiler can keep in a register across the
+    // caller's stores to other words.
+    class Inserter {
+    public:
+        void insert(std::size_t index) const {
+            blocks_[index / 64] |= std::uint64_t{1} << (index % 64);
+        }
+
+        // Branch-free, as whether to insert is hard to predict.
+        void insertIf(std::size_t index, bool wanted) const {
+            blocks_[index / 64] |= std::uint64_t{wanted} << (index % 64);
+        }
+
+    private:
+        friend class WordSet;
+        explicit Inserter(std::uint64_t* blocks) : blocks_(blocks) {}
+        std::uint64_t* blocks_;
+    };
+
+    Inserter inserter() { return Inserter(members_.data()); }
 
     // The blocks that hold every member of this set or of other.
     Span spanWith(const WordSet& other) const {

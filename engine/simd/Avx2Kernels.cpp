@@ -22,6 +22,20 @@ struct Avx2 {
     }
     static bool None(V v) { return _mm256_testz_si256(__m256i(v), __m256i(v)) != 0; }
     static int Count(Word word) { return static_cast<int>(_mm_popcnt_u64(word)); }
+    // Each nibble's cells from a table, summed over the bytes of each lane.
+    static V Counts(V v) {
+        const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1,
+                                               1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        const __m256i low = _mm256_and_si256(__m256i(v), nibble);
+        const __m256i high = _mm256_and_si256(__m256i(v >> 4), nibble);
+        const __m256i bytes =
+            _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
+        return V(_mm256_sad_epu8(bytes, _mm256_setzero_si256()));
+    }
+    static std::size_t Keep(V v, const std::size_t* indices, SelectedWord* kept) {
+        return KeepEach<V, kLanes>(v, indices, kept);
+    }
 };
 
 void PackRow(const Rgb* pixels, int width, Word* row) {

@@ -19,6 +19,29 @@ struct Avx512 {
     static void Store(V v, Word* words) { _mm512_storeu_si512(words, __m512i(v)); }
     static bool None(V v) { return _mm512_test_epi64_mask(__m512i(v), __m512i(v)) == 0; }
     static int Count(Word word) { return static_cast<int>(_mm_popcnt_u64(word)); }
+    // Each nibble's cells from a table, summed over the bytes of each lane.
+    static V Counts(V v) {
+        const __m512i table = _mm512_set4_epi32(0x04030302, 0x03020201, 0x03020201, 0x02010100);
+        const __m512i nibble = _mm512_set1_epi8(0x0F);
+        const __m512i low = _mm512_and_si512(__m512i(v), nibble);
+        const __m512i high = _mm512_and_si512(__m512i(v >> 4), nibble);
+        const __m512i bytes =
+            _mm512_add_epi8(_mm512_shuffle_epi8(table, low), _mm512_shuffle_epi8(table, high));
+        return V(_mm512_sad_epu8(bytes, _mm512_setzero_si512()));
+    }
+    // The lanes with cells and their indices packed to the front, then interleaved: two stores
+    // for the eight lanes, and no branch.
+    static std::size_t Keep(V v, const std::size_t* indices, SelectedWord* kept) {
+        const __mmask8 found = _mm512_test_epi64_mask(__m512i(v), __m512i(v));
+        const __m512i at = _mm512_maskz_compress_epi64(found, _mm512_loadu_si512(indices));
+        const __m512i cells = _mm512_maskz_compress_epi64(found, __m512i(v));
+        _mm512_storeu_si512(kept, _mm512_permutex2var_epi64(
+                                      at, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), cells));
+        _mm512_storeu_si512(
+            kept + 4,
+            _mm512_permutex2var_epi64(at, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), cells));
+        return static_cast<std::size_t>(_mm_popcnt_u32(found));
+    }
 };
 
 // Sixteen pixels to a compare; the tail through a masked load.

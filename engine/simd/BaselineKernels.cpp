@@ -26,6 +26,12 @@ struct Baseline {
     static void Store(V v, Word* words) { std::memcpy(words, &v, sizeof v); }
     static bool None(V v) { return (v[0] | v[1]) == 0; }
     static int Count(Word word) { return CountCells(word); }
+    static V Counts(V v) {
+        return V{static_cast<Word>(CountCells(v[0])), static_cast<Word>(CountCells(v[1]))};
+    }
+    static std::size_t Keep(V v, const std::size_t* indices, SelectedWord* kept) {
+        return KeepEach<V, kLanes>(v, indices, kept);
+    }
 };
 
 // Sixteen compares and one mask extraction for every sixteen pixels.

@@ -46,7 +46,20 @@ Word SelectOne(const Word* cells, std::size_t i, std::size_t stride, int kind) {
 
 // A target T provides: V, a vector of kLanes words; Load(words), kLanes consecutive words;
 // Gather(base, indices), base[indices[k]] in lane k; Store(v, words); None(v), whether every lane
-// is 0; Count(word), the cells of a word.
+// is 0; Count(word), the cells of a word; Counts(v), the cells of each lane; Keep(v, indices,
+// kept), which writes the lanes with cells, in order and with their indices, to kept[0] onwards,
+// up to kLanes words in all, and returns how many have cells.
+
+// Keep, one lane at a time.
+template <class V, std::size_t kLanes>
+std::size_t KeepEach(V selected, const std::size_t* indices, SelectedWord* kept) {
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        kept[count] = {indices[k], selected[k]};
+        count += selected[k] != 0;
+    }
+    return count;
+}
 
 template <class T>
 std::int64_t SelectRun(const Word* cells, std::size_t first, std::size_t count, std::size_t stride,
@@ -78,28 +91,34 @@ std::int64_t SelectRun(const Word* cells, std::size_t first, std::size_t count, 
 }
 
 template <class T>
-std::int64_t SelectAt(const Word* cells, const std::size_t* indices, std::size_t count,
-                      std::size_t stride, int kind, Word* selected) {
+Selection SelectAt(const Word* cells, const std::size_t* indices, std::size_t count,
+                   std::size_t stride, int kind, SelectedWord* selected) {
     using V = Lanes<typename T::V>;
-    std::int64_t total = 0;
+    // Each lane counts in its own lane; the lanes are summed once at the end.
+    typename T::V counts{};
+    std::size_t kept = 0;
     std::size_t k = 0;
     for (; k + T::kLanes <= count; k += T::kLanes) {
         const auto gather = [&](std::ptrdiff_t offset) {
             return V{T::Gather(cells + offset, indices + k)};
         };
         const auto s = static_cast<std::ptrdiff_t>(stride);
-        T::Store(SelectedCells(gather(-s - 1), gather(-s), gather(-s + 1), gather(-1), gather(0),
-                               gather(1), gather(s - 1), gather(s), gather(s + 1), kind)
-                     .v,
-                 selected + k);
-        for (std::size_t j = k; j < k + T::kLanes; ++j)
-            total += T::Count(selected[j]);
+        const V found =
+            SelectedCells(gather(-s - 1), gather(-s), gather(-s + 1), gather(-1), gather(0),
+                          gather(1), gather(s - 1), gather(s), gather(s + 1), kind);
+        counts += T::Counts(found.v);
+        kept += T::Keep(found.v, indices + k, selected + kept);
     }
+    std::int64_t total = 0;
+    for (std::size_t lane = 0; lane < T::kLanes; ++lane)
+        total += static_cast<std::int64_t>(counts[lane]);
     for (; k < count; ++k) {
-        selected[k] = SelectOne(cells, indices[k], stride, kind);
-        total += T::Count(selected[k]);
+        const Word found = SelectOne(cells, indices[k], stride, kind);
+        selected[kept] = {indices[k], found};
+        kept += found != 0;
+        total += T::Count(found);
     }
-    return total;
+    return {kept, total};
 }
 
 // The border candidates of the word at words[index], built from its 27 words, each read at

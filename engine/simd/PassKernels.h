@@ -8,6 +8,19 @@
 
 namespace skel {
 
+// A word with something selected: where it lies in the grid and its selected cells.
+struct SelectedWord {
+    std::size_t index;
+    BitGrid::Word cells;
+};
+
+// What a pass selected among some words: how many words have something selected, and how many
+// cells.
+struct Selection {
+    std::size_t words;
+    std::int64_t cells;
+};
+
 // The loops that touch every word or pixel, built once for each vector target. Every target
 // gives the same result; they differ only in how many words they take at once.
 struct PassKernels {
@@ -18,9 +31,12 @@ struct PassKernels {
     // are stride words apart. Returns how many cells it selected.
     std::int64_t (*selectRun)(const Word* cells, std::size_t first, std::size_t count,
                               std::size_t stride, int kind, Word* selected);
-    // The same for the words at the `count` indices, which may lie anywhere in the grid.
-    std::int64_t (*selectAt)(const Word* cells, const std::size_t* indices, std::size_t count,
-                             std::size_t stride, int kind, Word* selected);
+    // Evaluates the same way the words at the `count` indices, which may lie anywhere in the
+    // grid, and writes those with something selected, in the order given, to selected[0]
+    // onwards. Writing them all and moving on only past those with a selection needs no branch
+    // per word, so what lies beyond them, up to selected[count - 1], is scratch.
+    Selection (*selectAt)(const Word* cells, const std::size_t* indices, std::size_t count,
+                          std::size_t stride, int kind, SelectedWord* selected);
     // Packs `width` pixels into the words of a row, exactly white (0xFFFFFF) as 1.
     void (*packRow)(const Rgb* pixels, int width, Word* row);
     // Sets `width` pixels to ink where the row's cell is 1, to paper elsewhere.
