@@ -20,7 +20,6 @@ namespace {
 using Word = BitGrid::Word;
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::uint32_t kManyEnds = 3;
-constexpr int kWordsPerCount = 8;
 
 // Which cells of its paths and nodes a graph lists.
 enum class PathCells : std::uint8_t {
@@ -150,18 +149,15 @@ private:
 
     // Where the count of ports before word w of row y is kept.
     std::size_t countIndex(int y, int w) const {
-        return static_cast<std::size_t>(y) * countsPerRow_ +
-               static_cast<std::size_t>(w / kWordsPerCount);
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(grid_.wordsPerRow()) +
+               static_cast<std::size_t>(w);
     }
 
     // The number of a port among all of them in reading order.
     std::uint32_t portNumber(Pixel cell) const {
         const int w = cell.x / BitGrid::kBitsPerWord;
-        const Word* row = ports_.row(cell.y);
-        std::uint32_t number = portsBefore_[countIndex(cell.y, w)];
-        for (int before = w - w % kWordsPerCount; before < w; ++before)
-            number += static_cast<std::uint32_t>(CountCells(row[before]));
-        return number + static_cast<std::uint32_t>(CountCells(row[w] & (BitOf(cell) - 1)));
+        return portsBefore_[countIndex(cell.y, w)] +
+               static_cast<std::uint32_t>(CountCells(WordOf(ports_, cell) & (BitOf(cell) - 1)));
     }
 
     // Sorts the cells by their count of neighbours, whole words at once: junction cells and end
@@ -203,12 +199,10 @@ private:
     // hold ports already, and the end points among them are still the ports outside junctions.
     void findPorts() {
         // Written only where there are ports, the only counts looked up.
-        countsPerRow_ =
-            static_cast<std::size_t>((grid_.wordsPerRow() + kWordsPerCount - 1) / kWordsPerCount);
         portsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
-            static_cast<std::size_t>(grid_.height()) * countsPerRow_);
+            static_cast<std::size_t>(grid_.height()) *
+            static_cast<std::size_t>(grid_.wordsPerRow()));
         std::uint32_t ports = 0;
-        std::size_t counted = SIZE_MAX; // the last count written
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
@@ -228,11 +222,7 @@ private:
                 if (portWord == 0)
                     continue;
                 ports_.words()[i] = portWord;
-                // The words before it in its eight hold no port.
-                if (const std::size_t count = countIndex(y, w); count != counted) {
-                    portsBefore_[count] = ports;
-                    counted = count;
-                }
+                portsBefore_[countIndex(y, w)] = ports;
                 ports += static_cast<std::uint32_t>(CountCells(portWord));
             }
         portCount_ = ports;
@@ -379,14 +369,15 @@ private:
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
     // node or back to start, and returns where. Appends each cell but that last one to the
-    // pixels, marks it visited and lowers firstPlace to its place.
+    // pixels where all are listed, marks it visited and lowers firstPlace to its place.
     Pixel follow(Pixel start, Pixel first, int direction, double& length,
                  std::uint64_t& firstPlace) {
         Pixel cell = first;
         length += StepLength(direction);
         for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && !(cell == start);
              around = RingOf(grid_, cell)) {
-            graph_.pathPixels.push_back(cell);
+            if (paths_ == PathCells::All)
+                graph_.pathPixels.push_back(cell);
             firstPlace = std::min(firstPlace, PlaceOf(cell));
             ++followedCells_;
             WordOf(visited_, cell) |= BitOf(cell);
@@ -415,18 +406,18 @@ private:
                 continue;
             SkeletonPath branch{0, id};
             branch.firstPixel = graph_.pathPixels.size();
-            graph_.pathPixels.push_back(cell);
+            if (paths_ == PathCells::All)
+                graph_.pathPixels.push_back(cell);
             const Pixel last = follow(cell, next, direction, branch.length, firstPlace);
-            graph_.pathPixels.push_back(last);
             // The node it arrives at may be found later; until all are, its port stands for it.
             branch.to = portNumber(last);
             if (paths_ == PathCells::CycleStarts) {
-                graph_.pathPixels.resize(branch.firstPixel);
                 if (endCount_[id] == 2)
                     leavingTwoEnds_.push_back({cell, last});
                 measured_.push_back({id, branch.to, branch.length});
                 continue;
             }
+            graph_.pathPixels.push_back(last);
             branch.pixelCount =
                 static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
             graph_.branches.push_back(branch);
@@ -808,10 +799,10 @@ private:
     BitGrid visited_;
     const AnalysisKernels& kernels_;
     std::vector<Word> rowEnds_, rowLines_, rowJunctions_; // of the row sortRow last sorted
-    // Per eight words of a row, how many ports come before them in reading order, an eighth of
-    // the pages of a count per word for a few more population counts; and per port, its node,
-    // while branches are traced.
-    std::size_t countsPerRow_ = 0;
+    // Per word, how many ports come before it in reading order: half a grid's pages, but a
+    // dense skeleton looks up a port for each cell of its nodes and each branch, and counting
+    // the ports of the words before it in a group costs more than those pages. And per port, its
+    // node, while branches are traced.
     std::unique_ptr<std::uint32_t[]> portsBefore_;
     std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
