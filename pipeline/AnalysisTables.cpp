@@ -96,6 +96,19 @@ private:
     std::size_t size_ = 0;
 };
 
+// Asks for the ends of a branch some rows on while the rows before it are written: a dense
+// skeleton's nodes are scattered over megabytes, and each row would otherwise wait for two.
+void PrefetchEnds(const skel::MeasuredGraph& graph, std::size_t row) {
+    if (row >= graph.branches.size())
+        return;
+    const skel::MeasuredBranch& branch = graph.branches[row];
+    for (const std::uint32_t node : {branch.from, branch.to}) {
+        __builtin_prefetch(&graph.nodes[node]);
+        // A measured node's first cell is its own number's.
+        __builtin_prefetch(&graph.nodePixels[node]);
+    }
+}
+
 } // namespace
 
 const char* BranchEndName(BranchEnd end) {
@@ -209,6 +222,8 @@ void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis
                 return rows.size() < kFlushAt || rows.flush(device);
             };
             for (std::size_t i = 0, count = BranchRowCount(picture); i < count; ++i) {
+                constexpr std::size_t kRowsAhead = 16;
+                PrefetchEnds(picture.graph, i + kRowsAhead);
                 const BranchRow row = BranchRowAt(picture, i);
                 putStart(row.component);
                 putEnd(row.fromKind, row.from.x, row.from.y);
