@@ -164,6 +164,10 @@ void FillRuns(const Word* shapes, Word* seeds, int words) {
     bool carry = false;
     for (int w = 0; w < words; ++w) {
         const Word cells = shapes[w], from = seeds[w] & cells;
+        if (from == 0 && !carry) {
+            seeds[w] = 0;
+            continue;
+        }
         Word sum;
         const bool out = __builtin_add_overflow(cells, from, &sum);
         const bool onwards = __builtin_add_overflow(sum, Word{carry}, &sum);
@@ -175,7 +179,9 @@ void FillRuns(const Word* shapes, Word* seeds, int words) {
     for (int w = words - 1; w >= 0; --w) {
         Word open = shapes[w];
         Word filled = seeds[w] | (below & open);
-        for (int shift = 1; shift < BitGrid::kBitsPerWord; shift *= 2) {
+        // Most words are empty, filled or unreached.
+        for (int shift = 1; shift < BitGrid::kBitsPerWord && (open & ~filled) != 0 && filled != 0;
+             shift *= 2) {
             filled |= open & (filled >> shift);
             open &= open >> shift;
         }
@@ -190,8 +196,9 @@ void SeedFrom(const BitGrid& shapes, BitGrid& reached, int y, int from) {
     const Word* near = reached.row(from);
     Word* seeds = reached.row(y);
     for (int w = 0; w < shapes.wordsPerRow(); ++w)
-        seeds[w] |= cells[w] &
-                    (near[w] | near[w] << 1 | near[w - 1] >> 63 | near[w] >> 1 | near[w + 1] << 63);
+        if (cells[w] != 0)
+            seeds[w] |= cells[w] & (near[w] | near[w] << 1 | near[w - 1] >> 63 | near[w] >> 1 |
+                                    near[w + 1] << 63);
 }
 
 // Calls visit(y, run, root) for every run of `shapes`, in reading order, once its pieces are
