@@ -190,7 +190,8 @@ void FillRuns(const Word* shapes, Word* seeds, int words) {
     }
 }
 
-// The cells of row y of `reached` next to or beside those of row `from`, among the shapes'.
+// Adds to row y of `reached` the shapes' cells touching a reached cell of row `from`, the row
+// above or below.
 void SeedFrom(const BitGrid& shapes, BitGrid& reached, int y, int from) {
     const Word* cells = shapes.row(y);
     const Word* near = reached.row(from);
@@ -234,8 +235,8 @@ struct Piece {
 // Labelling every run of a dense picture costs several times a pass over its words, so the cells
 // reached from the skeleton through the shapes are found first, sweeping down the rows a word
 // at a time and back up, and only what is left is labelled: a piece of it touching a reached
-// cell is part of a piece that keeps one; any other is a whole piece without. Most pieces are
-// reached in the two sweeps, however winding; any not reached are only labelled.
+// cell is part of a piece that keeps one; any other is a whole piece without. Only the parts of
+// winding pieces that the two sweeps miss are labelled beside the erased pieces.
 std::int64_t CountVanishedPieces(const BinaryGrid& shapes, const BinaryGrid& skeleton) {
     const int height = shapes.height(), words = shapes.wordsPerRow();
     BitGrid reached = skeleton;
@@ -248,7 +249,7 @@ std::int64_t CountVanishedPieces(const BinaryGrid& shapes, const BinaryGrid& ske
         SeedFrom(shapes, reached, y, y + 1);
         FillRuns(shapes.row(y), reached.row(y), words);
     }
-    // Now the cells left.
+    // What is left of the shapes, in place.
     for (int y = 0; y < height; ++y)
         for (int w = 0; w < words; ++w)
             reached.row(y)[w] = shapes.row(y)[w] & ~reached.row(y)[w];
