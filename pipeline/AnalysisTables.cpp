@@ -51,7 +51,7 @@ public:
         size_ = static_cast<std::size_t>(
             std::to_chars(end_(), text_.data() + text_.size(), value).ptr - text_.data());
     }
-    // Three decimals, as QByteArray::number(length, 'f', 3) gives them: in whole thousandths
+    // Three decimals, correctly rounded with ties to even: in whole thousandths
     // where the scaling's rounding error cannot carry the value across a half, which is nearly
     // always, as the general conversion costs more than the rest of a row.
     void putLength(double length) {
