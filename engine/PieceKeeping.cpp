@@ -202,6 +202,19 @@ void SeedFrom(const BitGrid& shapes, BitGrid& reached, int y, int from) {
                                     near[w + 1] << 63);
 }
 
+// How many runs of cells `shapes` has, a word at a time.
+std::size_t CountRuns(const BitGrid& shapes) {
+    std::size_t runs = 0;
+    for (int y = 0; y < shapes.height(); ++y) {
+        const Word* row = shapes.row(y);
+        for (int w = 0; w < shapes.wordsPerRow(); ++w)
+            if (row[w] != 0)
+                runs += static_cast<std::size_t>(CountCells(
+                    row[w] & ~(row[w] << 1 | row[w - 1] >> (BitGrid::kBitsPerWord - 1))));
+    }
+    return runs;
+}
+
 // Calls visit(y, run, root) for every run of `shapes`, in reading order, once its pieces are
 // known: the rows are labelled again, to the same labels.
 template <typename Visit> void ForEachRun(const BinaryGrid& shapes, Pieces& pieces, Visit visit) {
@@ -232,13 +245,19 @@ struct Piece {
 
 } // namespace
 
-// Labelling every run of a dense picture costs several times a pass over its words, so the cells
-// reached from the skeleton through the shapes are found first, sweeping down the rows a word
-// at a time and back up, and only what is left is labelled: a piece of it touching a reached
-// cell is part of a piece that keeps one; any other is a whole piece without. Only the parts of
-// winding pieces that the two sweeps miss are labelled beside the erased pieces.
+// Labelling a dense picture's runs, several to a word, costs more than sweeping its words, so
+// there the cells reached from the skeleton through the shapes are found first, sweeping down
+// the rows a word at a time and back up, and only what is left is labelled: a piece of it
+// touching a reached cell is part of a piece that keeps one; any other is a whole piece without.
+// Only the parts of winding pieces that the two sweeps miss are labelled beside the erased
+// pieces. Sweeping fills a grid, whose fresh pages cost about as much as labelling a run per
+// word, so pictures with fewer runs are labelled as they are.
 std::int64_t CountVanishedPieces(const BinaryGrid& shapes, const BinaryGrid& skeleton) {
     const int height = shapes.height(), words = shapes.wordsPerRow();
+    if (CountRuns(shapes) <= static_cast<std::size_t>(height) * static_cast<std::size_t>(words)) {
+        Pieces pieces;
+        return static_cast<std::int64_t>(Vanished(shapes, skeleton, pieces).size());
+    }
     BitGrid reached = skeleton;
     for (int y = 0; y < height; ++y) {
         if (y > 0)

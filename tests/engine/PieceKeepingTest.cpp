@@ -99,11 +99,12 @@ std::vector<std::pair<int, int>> ReferenceKept(const BinaryGrid& shapes,
 
 // Widths on either side of a word, specks and strokes, and skeletons that
 // are any part of the shapes, not only thinned ones: one cell in four, or so
-// few that most pieces reach theirs only by winding up and down the rows.
+// few that most pieces reach theirs only by winding up and down the rows. The
+// sparsest pictures have fewer runs than words, which counting labels alone.
 TEST(PieceKeepingTest, MatchesAFloodFillOnRandomPictures) {
     std::mt19937 random(5);
     for (const auto& [w, h] : {std::pair{63, 9}, {64, 12}, {65, 7}, {130, 20}, {200, 3}}) {
-        for (int density : {15, 50, 85}) {
+        for (int density : {1, 15, 50, 85}) {
             for (unsigned rarity : {4u, 300u}) {
                 SCOPED_TRACE(::testing::Message()
                              << w << "x" << h << " at " << density << "%, 1 in " << rarity);
