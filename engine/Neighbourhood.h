@@ -3,6 +3,10 @@
 #include "BitGrid.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace skel {
 
@@ -16,25 +20,35 @@ inline double StepLength(int direction) {
     return direction % 2 == 0 ? 1.0 : kDiagonalStep;
 }
 
-// Columns x - 1 to x + 1 of a row as bits 0 to 2, reading the grid's zero padding just outside
-// it, so no bounds checks are needed.
+// Columns x - 1 to x + 1 of a row as bits 0 to 2, read as the two bytes holding them (the words
+// are little-endian), reaching into the grid's zero padding just outside it, so no bounds checks
+// are needed.
 inline unsigned ThreeCells(const BitGrid::Word* row, int x) {
-    const int first = x - 1 + BitGrid::kBitsPerWord;
-    const int word = first / BitGrid::kBitsPerWord - 1;
-    const int shift = first % BitGrid::kBitsPerWord;
-    BitGrid::Word bits = row[word] >> shift;
-    if (shift > BitGrid::kBitsPerWord - 3)
-        bits |= row[word + 1] << (BitGrid::kBitsPerWord - shift);
-    return static_cast<unsigned>(bits) & 7u;
+    static_assert(std::endian::native == std::endian::little);
+    const int first = x - 1;
+    std::uint16_t bytes;
+    std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(row) + (first >> 3), sizeof bytes);
+    return (bytes >> (first & 7)) & 7u;
 }
+
+// A ring from the three cells above (bits 0 to 2), of its own row (3 to 5) and below (6 to 8).
+inline constexpr auto kRingOfRows = [] {
+    std::array<std::uint8_t, 512> rings{};
+    for (unsigned rows = 0; rows < 512; ++rows) {
+        const unsigned above = rows & 7u, level = rows >> 3 & 7u, below = rows >> 6;
+        rings[rows] = static_cast<std::uint8_t>(
+            (level & 1u) | (below & 1u) << 1 | (below & 2u) << 1 | (below & 4u) << 1 |
+            (level & 4u) << 2 | (above & 4u) << 3 | (above & 2u) << 5 | (above & 1u) << 7);
+    }
+    return rings;
+}();
 
 // Bit k set when neighbour k of (x, y) is foreground.
 inline unsigned Neighbourhood(const BitGrid& grid, int x, int y) {
-    const unsigned above = ThreeCells(grid.row(y - 1), x);
-    const unsigned level = ThreeCells(grid.row(y), x);
-    const unsigned below = ThreeCells(grid.row(y + 1), x);
-    return (level & 1u) | (below & 1u) << 1 | (below & 2u) << 1 | (below & 4u) << 1 |
-           (level & 4u) << 2 | (above & 4u) << 3 | (above & 2u) << 5 | (above & 1u) << 7;
+    const BitGrid::Word* level = grid.row(y);
+    const auto stride = static_cast<std::ptrdiff_t>(grid.stride());
+    return kRingOfRows[ThreeCells(level - stride, x) | ThreeCells(level, x) << 3 |
+                       ThreeCells(level + stride, x) << 6];
 }
 
 // How many neighbours a neighbourhood holds; a table, as std::popcount may be a library call.

@@ -101,24 +101,27 @@ void LabelRow(const BitGrid& grid, int y, const std::vector<Run>& above, std::ve
         add(start, grid.width() - 1);
 }
 
-bool AnyCell(const BitGrid& grid, int y, const Run& run) {
-    const Word* row = grid.row(y);
-    for (int w = run.first / 64; w <= run.last / 64; ++w) {
+// Whether row y of `grid` has a cell in columns first to last, where first may be -1 and last the
+// width, the padding either side.
+template <typename Words> bool AnyCell(Words words, int y, int first, int last) {
+    const int from = (first + BitGrid::kBitsPerWord) / BitGrid::kBitsPerWord - 1;
+    const int to = last / BitGrid::kBitsPerWord;
+    for (int w = from; w <= to; ++w) {
         Word mask = ~Word{0};
-        if (w == run.first / 64)
-            mask &= ~Word{0} << (run.first % 64);
-        if (w == run.last / 64 && run.last % 64 != 63)
-            mask &= (Word{1} << (run.last % 64 + 1)) - 1;
-        if (row[w] & mask)
+        if (w == from)
+            mask &= ~Word{0} << (first - w * BitGrid::kBitsPerWord);
+        if (w == to && last % BitGrid::kBitsPerWord != BitGrid::kBitsPerWord - 1)
+            mask &= (Word{1} << (last % BitGrid::kBitsPerWord + 1)) - 1;
+        if (words(y, w) & mask)
             return true;
     }
     return false;
 }
 
-// Labels the runs of `shapes` into pieces, each kept where one of its runs has a cell in
-// `skeleton`. Returns the roots of the pieces without one, ascending.
-std::vector<std::uint32_t> Vanished(const BinaryGrid& shapes, const BinaryGrid& skeleton,
-                                    Pieces& pieces) {
+// Labels the runs of `shapes` into pieces, each kept where marked(y, run) holds for one of its
+// runs. Returns the roots of the pieces without one, ascending.
+template <typename Marked>
+std::vector<std::uint32_t> Vanished(const BitGrid& shapes, Marked marked, Pieces& pieces) {
     std::vector<bool> kept;
     std::vector<Run> above, runs;
     for (int y = 0; y < shapes.height(); ++y) {
@@ -130,7 +133,7 @@ std::vector<std::uint32_t> Vanished(const BinaryGrid& shapes, const BinaryGrid& 
         kept.resize(pieces.size());
         for (const Run& run : runs) {
             const std::uint32_t root = pieces.Find(run.label);
-            if (!kept[root] && AnyCell(skeleton, y, run))
+            if (!kept[root] && marked(y, run))
                 kept[root] = true;
         }
         std::swap(above, runs);
@@ -140,6 +143,76 @@ std::vector<std::uint32_t> Vanished(const BinaryGrid& shapes, const BinaryGrid& 
         if (pieces.Find(label) == label && !kept[label])
             vanished.push_back(label);
     return vanished;
+}
+
+// The pieces of `shapes` with no cell in `skeleton`.
+std::vector<std::uint32_t> Vanished(const BinaryGrid& shapes, const BinaryGrid& skeleton,
+                                    Pieces& pieces) {
+    return Vanished(
+        shapes,
+        [&](int y, const Run& run) {
+            return AnyCell([&](int row, int w) { return skeleton.row(row)[w]; }, y, run.first,
+                           run.last);
+        },
+        pieces);
+}
+
+// The cells of a row of shapes in the same run as one of `seeds`, which they replace.
+void FillRuns(const Word* shapes, Word* seeds, int words) {
+    // Towards higher columns a carry runs from a seed through the cells above it in its run and
+    // out of the run's end, and on into the next word where the run goes on.
+    bool carry = false;
+    for (int w = 0; w < words; ++w) {
+        const Word cells = shapes[w], from = seeds[w] & cells;
+        if (from == 0 && !carry) {
+            seeds[w] = 0;
+            continue;
+        }
+        Word sum;
+        const bool out = __builtin_add_overflow(cells, from, &sum);
+        const bool onwards = __builtin_add_overflow(sum, Word{carry}, &sum);
+        carry = out || onwards;
+        seeds[w] = ((sum ^ cells) | from) & cells;
+    }
+    // Towards lower columns, doubling the reach at each step.
+    Word below = 0; // the first cell of the word above, as the top bit
+    for (int w = words - 1; w >= 0; --w) {
+        Word open = shapes[w];
+        Word filled = seeds[w] | (below & open);
+        // Most words are empty, filled or unreached.
+        for (int shift = 1; shift < BitGrid::kBitsPerWord && (open & ~filled) != 0 && filled != 0;
+             shift *= 2) {
+            filled |= open & (filled >> shift);
+            open &= open >> shift;
+        }
+        seeds[w] = filled;
+        below = filled << (BitGrid::kBitsPerWord - 1);
+    }
+}
+
+// Adds to row y of `reached` the shapes' cells touching a reached cell of row `from`, the row
+// above or below.
+void SeedFrom(const BitGrid& shapes, BitGrid& reached, int y, int from) {
+    const Word* cells = shapes.row(y);
+    const Word* near = reached.row(from);
+    Word* seeds = reached.row(y);
+    for (int w = 0; w < shapes.wordsPerRow(); ++w)
+        if (cells[w] != 0)
+            seeds[w] |= cells[w] & (near[w] | near[w] << 1 | near[w - 1] >> 63 | near[w] >> 1 |
+                                    near[w + 1] << 63);
+}
+
+// How many runs of cells `shapes` has, a word at a time.
+std::size_t CountRuns(const BitGrid& shapes) {
+    std::size_t runs = 0;
+    for (int y = 0; y < shapes.height(); ++y) {
+        const Word* row = shapes.row(y);
+        for (int w = 0; w < shapes.wordsPerRow(); ++w)
+            if (row[w] != 0)
+                runs += static_cast<std::size_t>(CountCells(
+                    row[w] & ~(row[w] << 1 | row[w - 1] >> (BitGrid::kBitsPerWord - 1))));
+    }
+    return runs;
 }
 
 // Calls visit(y, run, root) for every run of `shapes`, in reading order, once its pieces are
@@ -172,9 +245,46 @@ struct Piece {
 
 } // namespace
 
+// Labelling a dense picture's runs, several to a word, costs more than sweeping its words, so
+// there the cells reached from the skeleton through the shapes are found first, sweeping down
+// the rows a word at a time and back up, and only what is left is labelled: a piece of it
+// touching a reached cell is part of a piece that keeps one; any other is a whole piece without.
+// Only the parts of winding pieces that the two sweeps miss are labelled beside the erased
+// pieces. Sweeping fills a grid, whose fresh pages cost about as much as labelling a run per
+// word, so pictures with fewer runs are labelled as they are.
 std::int64_t CountVanishedPieces(const BinaryGrid& shapes, const BinaryGrid& skeleton) {
+    const int height = shapes.height(), words = shapes.wordsPerRow();
+    if (CountRuns(shapes) <= static_cast<std::size_t>(height) * static_cast<std::size_t>(words)) {
+        Pieces pieces;
+        return static_cast<std::int64_t>(Vanished(shapes, skeleton, pieces).size());
+    }
+    BitGrid reached = skeleton;
+    for (int y = 0; y < height; ++y) {
+        if (y > 0)
+            SeedFrom(shapes, reached, y, y - 1);
+        FillRuns(shapes.row(y), reached.row(y), words);
+    }
+    for (int y = height - 2; y >= 0; --y) {
+        SeedFrom(shapes, reached, y, y + 1);
+        FillRuns(shapes.row(y), reached.row(y), words);
+    }
+    // What is left of the shapes, in place.
+    for (int y = 0; y < height; ++y)
+        for (int w = 0; w < words; ++w)
+            reached.row(y)[w] = shapes.row(y)[w] & ~reached.row(y)[w];
+    const BitGrid& left = reached;
+    const auto reachedWord = [&](int y, int w) { return shapes.row(y)[w] & ~left.row(y)[w]; };
     Pieces pieces;
-    return static_cast<std::int64_t>(Vanished(shapes, skeleton, pieces).size());
+    return static_cast<std::int64_t>(
+        Vanished(
+            left,
+            [&](int y, const Run& run) {
+                return AnyCell(reachedWord, y - 1, run.first - 1, run.last + 1) ||
+                       AnyCell(reachedWord, y, run.first - 1, run.last + 1) ||
+                       AnyCell(reachedWord, y + 1, run.first - 1, run.last + 1);
+            },
+            pieces)
+            .size());
 }
 
 std::int64_t KeepVanishedPieces(const BinaryGrid& shapes, BinaryGrid& skeleton) {

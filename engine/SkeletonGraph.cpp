@@ -1,6 +1,7 @@
 #include "SkeletonGraph.h"
 
 #include "AnalysisKernels.h"
+#include "HugePages.h"
 #include "NeighbourWords.h"
 #include "Neighbourhood.h"
 #include "ThinningRule.h"
@@ -20,7 +21,8 @@ namespace {
 using Word = BitGrid::Word;
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::uint32_t kManyEnds = 3;
-constexpr int kWordsPerCount = 8;
+// Words whose ports a byte can count: three hold at most 192.
+constexpr int kWordsPerGroup = 4;
 
 // Which cells of its paths and nodes a graph lists.
 enum class PathCells : std::uint8_t {
@@ -80,6 +82,13 @@ NeighbourWords Without(const NeighbourWords& a, const NeighbourWords& b) {
     return {a.west & ~b.west,           a.southWest & ~b.southWest, a.south & ~b.south,
             a.southEast & ~b.southEast, a.east & ~b.east,           a.northEast & ~b.northEast,
             a.north & ~b.north,         a.northWest & ~b.northWest};
+}
+
+// Room for size items, on huge pages where the system has them: the lists are written through
+// from the start, unlike the grids, of which a sparse skeleton touches only a few pages.
+template <typename Item> void Reserve(std::vector<Item>& list, std::size_t size) {
+    list.reserve(size);
+    AskForHugePages(list.data(), size * sizeof(Item));
 }
 
 // Lines are followed through the grid alone and node cells are told apart by bit grids, so
@@ -148,20 +157,22 @@ private:
         return ((WordOf(junctions_, cell) | WordOf(ports_, cell)) & BitOf(cell)) != 0;
     }
 
-    // Where the count of ports before word w of row y is kept.
-    std::size_t countIndex(int y, int w) const {
-        return static_cast<std::size_t>(y) * countsPerRow_ +
-               static_cast<std::size_t>(w / kWordsPerCount);
+    // Where the count of ports before the group of word w of row y is kept, and where that
+    // before the word within its group.
+    std::size_t groupIndex(int y, int w) const {
+        return static_cast<std::size_t>(y) * groupsPerRow_ +
+               static_cast<std::size_t>(w / kWordsPerGroup);
+    }
+    std::size_t inGroupIndex(int y, int w) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(grid_.wordsPerRow()) +
+               static_cast<std::size_t>(w);
     }
 
     // The number of a port among all of them in reading order.
     std::uint32_t portNumber(Pixel cell) const {
         const int w = cell.x / BitGrid::kBitsPerWord;
-        const Word* row = ports_.row(cell.y);
-        std::uint32_t number = portsBefore_[countIndex(cell.y, w)];
-        for (int before = w - w % kWordsPerCount; before < w; ++before)
-            number += static_cast<std::uint32_t>(CountCells(row[before]));
-        return number + static_cast<std::uint32_t>(CountCells(row[w] & (BitOf(cell) - 1)));
+        return portsBefore_[groupIndex(cell.y, w)] + portsInGroupBefore_[inGroupIndex(cell.y, w)] +
+               static_cast<std::uint32_t>(CountCells(WordOf(ports_, cell) & (BitOf(cell) - 1)));
     }
 
     // Sorts the cells by their count of neighbours, whole words at once: junction cells and end
@@ -203,12 +214,15 @@ private:
     // hold ports already, and the end points among them are still the ports outside junctions.
     void findPorts() {
         // Written only where there are ports, the only counts looked up.
-        countsPerRow_ =
-            static_cast<std::size_t>((grid_.wordsPerRow() + kWordsPerCount - 1) / kWordsPerCount);
+        groupsPerRow_ =
+            static_cast<std::size_t>((grid_.wordsPerRow() + kWordsPerGroup - 1) / kWordsPerGroup);
         portsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
-            static_cast<std::size_t>(grid_.height()) * countsPerRow_);
+            static_cast<std::size_t>(grid_.height()) * groupsPerRow_);
+        portsInGroupBefore_ = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(grid_.height()) *
+            static_cast<std::size_t>(grid_.wordsPerRow()));
         std::uint32_t ports = 0;
-        std::size_t counted = SIZE_MAX; // the last count written
+        std::size_t counted = SIZE_MAX; // the last group whose count was written
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
@@ -228,11 +242,13 @@ private:
                 if (portWord == 0)
                     continue;
                 ports_.words()[i] = portWord;
-                // The words before it in its eight hold no port.
-                if (const std::size_t count = countIndex(y, w); count != counted) {
-                    portsBefore_[count] = ports;
-                    counted = count;
+                // The words before it in its group hold no port.
+                if (const std::size_t group = groupIndex(y, w); group != counted) {
+                    portsBefore_[group] = ports;
+                    counted = group;
                 }
+                portsInGroupBefore_[inGroupIndex(y, w)] =
+                    static_cast<std::uint8_t>(ports - portsBefore_[counted]);
                 ports += static_cast<std::uint32_t>(CountCells(portWord));
             }
         portCount_ = ports;
@@ -301,25 +317,26 @@ private:
     // measuring lists only each node's first.
     void findNodes() {
         nodeOf_ = std::make_unique_for_overwrite<std::uint32_t[]>(portCount_);
+        AskForHugePages(nodeOf_.get(), portCount_ * sizeof(std::uint32_t));
         const bool allCells = paths_ == PathCells::All;
         if (allCells)
-            graph_.nodePixels.reserve(nodeCellCount_);
+            Reserve(graph_.nodePixels, nodeCellCount_);
         const std::size_t branches = countBranches();
         if (allCells) {
-            graph_.branches.reserve(branches);
+            Reserve(graph_.branches, branches);
             // Every cell inside a line ends up once in a branch or in a cycle; the branches
             // joined through a node with two ends gain at most its cells, as room that is never
             // touched unless they do.
-            graph_.pathPixels.reserve(lineCells_ + 2 * branches + nodeCellCount_);
+            Reserve(graph_.pathPixels, lineCells_ + 2 * branches + nodeCellCount_);
         } else {
-            measured_.reserve(branches);
+            Reserve(measured_, branches);
         }
         // Reserved at the most there can be, as they grow together with the branches.
         if (allCells)
             starts_.reserve(nodeBound_ + 1);
         endCount_.reserve(nodeBound_);
         if (!allCells)
-            graph_.nodePixels.reserve(nodeBound_);
+            Reserve(graph_.nodePixels, nodeBound_);
         std::uint32_t cellsSoFar = 0;
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
@@ -369,7 +386,7 @@ private:
     void listNodes() {
         visited_ = BitGrid(0, 0);
         const bool allCells = paths_ == PathCells::All;
-        graph_.nodes.reserve(endCount_.size());
+        Reserve(graph_.nodes, endCount_.size());
         for (std::uint32_t id = 0; id < endCount_.size(); ++id)
             graph_.nodes.push_back(allCells ? SkeletonNode{NodeKind::Junction, 0, starts_[id],
                                                            starts_[id + 1] - starts_[id]}
@@ -379,14 +396,15 @@ private:
 
     // Follows cells with two neighbours from first, one step from start, until it comes to a
     // node or back to start, and returns where. Appends each cell but that last one to the
-    // pixels, marks it visited and lowers firstPlace to its place.
+    // pixels where all are listed, marks it visited and lowers firstPlace to its place.
     Pixel follow(Pixel start, Pixel first, int direction, double& length,
                  std::uint64_t& firstPlace) {
         Pixel cell = first;
         length += StepLength(direction);
         for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && !(cell == start);
              around = RingOf(grid_, cell)) {
-            graph_.pathPixels.push_back(cell);
+            if (paths_ == PathCells::All)
+                graph_.pathPixels.push_back(cell);
             firstPlace = std::min(firstPlace, PlaceOf(cell));
             ++followedCells_;
             WordOf(visited_, cell) |= BitOf(cell);
@@ -415,18 +433,18 @@ private:
                 continue;
             SkeletonPath branch{0, id};
             branch.firstPixel = graph_.pathPixels.size();
-            graph_.pathPixels.push_back(cell);
+            if (paths_ == PathCells::All)
+                graph_.pathPixels.push_back(cell);
             const Pixel last = follow(cell, next, direction, branch.length, firstPlace);
-            graph_.pathPixels.push_back(last);
             // The node it arrives at may be found later; until all are, its port stands for it.
             branch.to = portNumber(last);
             if (paths_ == PathCells::CycleStarts) {
-                graph_.pathPixels.resize(branch.firstPixel);
                 if (endCount_[id] == 2)
                     leavingTwoEnds_.push_back({cell, last});
                 measured_.push_back({id, branch.to, branch.length});
                 continue;
             }
+            graph_.pathPixels.push_back(last);
             branch.pixelCount =
                 static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
             graph_.branches.push_back(branch);
@@ -478,6 +496,7 @@ private:
         // Only where branches arrive was the node of a port looked up.
         nodeOf_.reset();
         portsBefore_.reset();
+        portsInGroupBefore_.reset();
         ports_ = BitGrid(0, 0);
     }
 
@@ -808,11 +827,13 @@ private:
     BitGrid visited_;
     const AnalysisKernels& kernels_;
     std::vector<Word> rowEnds_, rowLines_, rowJunctions_; // of the row sortRow last sorted
-    // Per eight words of a row, how many ports come before them in reading order, an eighth of
-    // the pages of a count per word for a few more population counts; and per port, its node,
-    // while branches are traced.
-    std::size_t countsPerRow_ = 0;
+    // Per group of words of a row, how many ports come before it in reading order, and per word
+    // how many come before it in its group: a dense skeleton looks up a port for each cell of
+    // its nodes and each branch, and counting the ports of the words before it costs more than
+    // the pages of a byte per word. And per port, its node, while branches are traced.
+    std::size_t groupsPerRow_ = 0;
     std::unique_ptr<std::uint32_t[]> portsBefore_;
+    std::unique_ptr<std::uint8_t[]> portsInGroupBefore_;
     std::unique_ptr<std::uint32_t[]> nodeOf_;
     std::uint32_t nodeCellCount_ = 0;
     std::uint32_t portCount_ = 0;

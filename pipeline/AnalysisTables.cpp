@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <concepts>
 #include <cstring>
 #include <string>
@@ -22,6 +23,13 @@ QByteArray Field(const QString& text) {
 
 QByteArray Length(double length) {
     return QByteArray::number(length, 'f', 3);
+}
+
+// In BranchEnd's order; their lengths known without looking for their ends, row after row.
+constexpr std::string_view kEndNames[] = {"end", "junction", "cycle"};
+
+std::string_view EndName(BranchEnd end) {
+    return kEndNames[static_cast<std::size_t>(end)];
 }
 
 BranchEnd KindOf(skel::NodeKind kind) {
@@ -43,8 +51,25 @@ public:
         size_ = static_cast<std::size_t>(
             std::to_chars(end_(), text_.data() + text_.size(), value).ptr - text_.data());
     }
-    // Three decimals, as QByteArray::number(length, 'f', 3) gives them.
+    // Three decimals, correctly rounded with ties to even: in whole thousandths
+    // where the scaling's rounding error cannot carry the value across a half, which is nearly
+    // always, as the general conversion costs more than the rest of a row.
     void putLength(double length) {
+        const double scaled = length * 1000;
+        const double whole = std::floor(scaled);
+        if (length >= 0 && scaled < kExactThousandths &&
+            std::abs(scaled - whole - 0.5) > kRoundingMargin) {
+            const auto thousandths =
+                static_cast<std::uint64_t>(whole) + (scaled - whole > 0.5 ? 1u : 0u);
+            put(thousandths / 1000);
+            const auto fraction = static_cast<unsigned>(thousandths % 1000);
+            text_[size_] = '.';
+            text_[size_ + 1] = static_cast<char>('0' + fraction / 100);
+            text_[size_ + 2] = static_cast<char>('0' + fraction / 10 % 10);
+            text_[size_ + 3] = static_cast<char>('0' + fraction % 10);
+            size_ += 4;
+            return;
+        }
         size_ = static_cast<std::size_t>(
             std::to_chars(end_(), text_.data() + text_.size(), length, std::chars_format::fixed, 3)
                 .ptr -
@@ -61,24 +86,33 @@ public:
     }
 
 private:
+    // Below 2^40 thousandths, length * 1000 is within 2^-13 of the exact product.
+    static constexpr double kExactThousandths = 0x1p40;
+    static constexpr double kRoundingMargin = 0x1p-10;
+
     char* end_() { return text_.data() + size_; }
 
     std::string text_;
     std::size_t size_ = 0;
 };
 
+// Asks for the ends of a branch some rows on while the rows before it are written: a dense
+// skeleton's nodes are scattered over megabytes, and each row would otherwise wait for two.
+void PrefetchEnds(const skel::MeasuredGraph& graph, std::size_t row) {
+    if (row >= graph.branches.size())
+        return;
+    const skel::MeasuredBranch& branch = graph.branches[row];
+    for (const std::uint32_t node : {branch.from, branch.to}) {
+        __builtin_prefetch(&graph.nodes[node]);
+        // A measured node's first cell is its own number's.
+        __builtin_prefetch(&graph.nodePixels[node]);
+    }
+}
+
 } // namespace
 
 const char* BranchEndName(BranchEnd end) {
-    switch (end) {
-    case BranchEnd::End:
-        return "end";
-    case BranchEnd::Junction:
-        return "junction";
-    case BranchEnd::Cycle:
-        break;
-    }
-    return "cycle";
+    return EndName(end).data();
 }
 
 std::size_t BranchRowCount(const PictureAnalysis& analysis) {
@@ -165,7 +199,7 @@ void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis
                          : "picture,component,branch,from_kind,from_x,from_y,to_kind,to_x,to_y,"
                            "length\n");
         const auto putEnd = [&](BranchEnd kind, auto... coordinates) {
-            rows.put(BranchEndName(kind));
+            rows.put(EndName(kind));
             ((rows.put(','), rows.put(coordinates)), ...);
             rows.put(',');
         };
@@ -188,6 +222,8 @@ void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis
                 return rows.size() < kFlushAt || rows.flush(device);
             };
             for (std::size_t i = 0, count = BranchRowCount(picture); i < count; ++i) {
+                constexpr std::size_t kRowsAhead = 16;
+                PrefetchEnds(picture.graph, i + kRowsAhead);
                 const BranchRow row = BranchRowAt(picture, i);
                 putStart(row.component);
                 putEnd(row.fromKind, row.from.x, row.from.y);

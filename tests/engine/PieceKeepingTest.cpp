@@ -98,27 +98,48 @@ std::vector<std::pair<int, int>> ReferenceKept(const BinaryGrid& shapes,
 }
 
 // Widths on either side of a word, specks and strokes, and skeletons that
-// are any part of the shapes, not only thinned ones.
+// are any part of the shapes, not only thinned ones: one cell in four, or so
+// few that most pieces reach theirs only by winding up and down the rows. The
+// sparsest pictures have fewer runs than words, which counting labels alone.
 TEST(PieceKeepingTest, MatchesAFloodFillOnRandomPictures) {
     std::mt19937 random(5);
     for (const auto& [w, h] : {std::pair{63, 9}, {64, 12}, {65, 7}, {130, 20}, {200, 3}}) {
-        for (int density : {15, 50, 85}) {
-            SCOPED_TRACE(::testing::Message() << w << "x" << h << " at " << density << "%");
-            BinaryGrid shapes(w, h), skeleton(w, h);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    if (int(random() % 100) < density) {
-                        shapes.set(x, y, true);
-                        skeleton.set(x, y, random() % 4 == 0);
-                    }
-            BinaryGrid expected = skeleton;
-            const std::vector<std::pair<int, int>> kept = ReferenceKept(shapes, skeleton);
-            for (const auto& [x, y] : kept)
-                expected.set(x, y, true);
+        for (int density : {1, 15, 50, 85}) {
+            for (unsigned rarity : {4u, 300u}) {
+                SCOPED_TRACE(::testing::Message()
+                             << w << "x" << h << " at " << density << "%, 1 in " << rarity);
+                BinaryGrid shapes(w, h), skeleton(w, h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (int(random() % 100) < density) {
+                            shapes.set(x, y, true);
+                            skeleton.set(x, y, random() % rarity == 0);
+                        }
+                BinaryGrid expected = skeleton;
+                const std::vector<std::pair<int, int>> kept = ReferenceKept(shapes, skeleton);
+                for (const auto& [x, y] : kept)
+                    expected.set(x, y, true);
 
-            EXPECT_EQ(KeepVanishedPieces(shapes, skeleton), std::int64_t(kept.size()));
-            EXPECT_EQ(ShapeText(skeleton), ShapeText(expected));
+                EXPECT_EQ(CountVanishedPieces(shapes, skeleton), std::int64_t(kept.size()));
+                EXPECT_EQ(KeepVanishedPieces(shapes, skeleton), std::int64_t(kept.size()));
+                EXPECT_EQ(ShapeText(skeleton), ShapeText(expected));
+            }
         }
+    }
+}
+
+// Counting sweeps down the rows and back up before it labels what is left: a piece reaching its
+// skeleton cell only by going down, up and down again is still kept, beside a speck that
+// vanishes and a piece whose bottom row runs from its skeleton cell across a word's edge.
+TEST(PieceKeepingTest, CountsPiecesThatWindUpAndDown) {
+    const GridText shapes = {"#.###.#...#......#", "#.#.#.#.#.#......#", "#.#.#.#...#......#",
+                             "###.###...########"};
+    const GridText skeleton = {".................#", "..................", "#.................",
+                               ".................."};
+    for (int border : {0, 1, 50}) {
+        SCOPED_TRACE(border);
+        EXPECT_EQ(CountVanishedPieces(GridFromText(shapes, border), GridFromText(skeleton, border)),
+                  1);
     }
 }
 
