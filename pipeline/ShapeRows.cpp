@@ -1,10 +1,10 @@
 #include "ShapeRows.h"
 
+#include "HugePages.h"
+
 #include <algorithm>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
-#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -14,13 +14,10 @@ namespace {
 // cells; in 2 MB pages a large grid takes a few hundred faults instead of thousands. A small
 // grid lies among the heap's other blocks, which are left as they are.
 void AskForLargePages(skel::BinaryGrid& grid) {
-    constexpr std::uintptr_t pageBytes = 4096;
-    constexpr std::uintptr_t large = std::uintptr_t(8) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(grid.words());
-    const std::uintptr_t from = (begin + pageBytes - 1) & ~(pageBytes - 1);
-    const std::uintptr_t to = begin + grid.wordCount() * sizeof(skel::BitGrid::Word);
-    if (to > from + large)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    constexpr std::size_t large = std::size_t(8) << 20;
+    const std::size_t bytes = grid.wordCount() * sizeof(skel::BitGrid::Word);
+    if (bytes > large)
+        skel::AskForHugePages(grid.words(), bytes);
 }
 
 // Rows read on the caller's thread are selected into the grid on another, a band at a time,

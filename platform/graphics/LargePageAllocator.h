@@ -1,9 +1,10 @@
 #pragma once
 
+#include "HugePages.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-#include <sys/mman.h>
 
 // Memory for buffers of a megabyte and more in 2 MB pages where the system gives them. A fresh
 // 4 KB page costs tens of microseconds on some virtual machines, as much as deflating it, and
@@ -26,7 +27,7 @@ template <typename T> struct LargePageAllocator {
         void* memory = std::aligned_alloc(kPage, rounded);
         if (!memory)
             throw std::bad_alloc();
-        madvise(memory, rounded, MADV_HUGEPAGE);
+        skel::AskForHugePages(memory, rounded);
         return static_cast<T*>(memory);
     }
     void deallocate(T* memory, std::size_t) { std::free(memory); }
