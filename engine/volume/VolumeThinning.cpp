@@ -123,31 +123,39 @@ private:
             std::vector<Candidates>& found = found_[plane];
             found.clear();
             hoods_[plane].clear();
-            const std::size_t end = firstWordOf(plane + 1);
-            for (std::size_t first = firstWordOf(plane); first < end; first += kWordsPerRun)
-                findInRun(visit, first, std::min(end, first + kWordsPerRun), direction, kernels,
-                          found, hoods_[plane]);
+            // Most words visited hold no border voxel of the direction, inside a shape or beside
+            // it: one word read or two say so before the 27 are. The kernels take the rest a run
+            // at a time across the plane's rows, as a short run ends in words judged one by one.
+            std::array<std::size_t, kWordsPerRun> bordered;
+            std::size_t count = 0;
+            visit.forEachIn(firstWordOf(plane), firstWordOf(plane + 1), [&](std::size_t index) {
+                bordered[count] = index;
+                count += borderOf(words_ + index, direction) != 0 ? 1 : 0;
+                if (count == kWordsPerRun) {
+                    judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
+                    count = 0;
+                }
+            });
+            judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
         });
     }
 
-    // Appends to found the candidates of the words marked in visit from first to end - 1, at
-    // most kWordsPerRun of them, and to hoods the neighbourhoods of those to be re-checked.
-    void findInRun(const WordMarks& visit, std::size_t first, std::size_t end,
-                   const Direction& direction, const PassKernels& kernels,
-                   std::vector<Candidates>& found, std::vector<voxel::Hood>& hoods) const {
-        std::array<std::size_t, kWordsPerRun> bordered;
-        const std::size_t borderedCount = withBorder(visit, first, end, direction, bordered.data());
-        if (borderedCount == 0)
+    // Appends to found the candidates of the `count` words at bordered, at most kWordsPerRun,
+    // and to hoods the neighbourhoods of those to be re-checked.
+    void judge(const std::size_t* bordered, std::size_t count, const Direction& direction,
+               const PassKernels& kernels, std::vector<Candidates>& found,
+               std::vector<voxel::Hood>& hoods) const {
+        if (count == 0)
             return;
         std::array<Word, kWordsPerRun> attached, unsettled;
         const int toward[3] = {direction.dx, direction.dy, direction.dz};
-        kernels.borderCandidatesAt(words_, bordered.data(), borderedCount, rowStride_, sliceStride_,
-                                   toward, attached.data(), unsettled.data());
+        kernels.borderCandidatesAt(words_, bordered, count, rowStride_, sliceStride_, toward,
+                                   attached.data(), unsettled.data());
         // Room for the whole run before it is filled; a plane's list grows over many runs.
-        if (found.capacity() < found.size() + borderedCount)
-            found.reserve(std::max(2 * found.capacity(), found.size() + borderedCount));
+        if (found.capacity() < found.size() + count)
+            found.reserve(std::max(2 * found.capacity(), found.size() + count));
         const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        for (std::size_t k = 0; k < borderedCount; ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             Word bits = attached[k];
             for (Word maybe = unsettled[k]; maybe != 0; maybe &= maybe - 1) {
                 const int bit = std::countr_zero(maybe);
@@ -163,28 +171,18 @@ private:
         }
     }
 
-    // Copies to bordered the indices of the words marked in visit from first to end - 1 that
-    // hold a border voxel of the direction, in their order, and returns how many. Most words
-    // visited have none, inside a shape or beside it: one word read or two say so before the
-    // 27 are.
-    std::size_t withBorder(const WordMarks& visit, std::size_t first, std::size_t end,
-                           const Direction& direction, std::size_t* bordered) const {
-        std::size_t kept = 0;
-        visit.forEachIn(first, end, [&](std::size_t index) {
-            const Word* centre = words_ + index;
-            if (*centre == 0) // padding words among them, whose neighbours may not all exist
-                return;
-            Word outside = 0;
-            if (direction.dx > 0)
-                outside = (centre[0] >> 1) | (centre[1] << 63);
-            else if (direction.dx < 0)
-                outside = (centre[0] << 1) | (centre[-1] >> 63);
-            else
-                outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
-            bordered[kept] = index;
-            kept += (*centre & ~outside) != 0 ? 1 : 0;
-        });
-        return kept;
+    // The border voxels of the direction in *centre.
+    Word borderOf(const Word* centre, const Direction& direction) const {
+        if (*centre == 0) // padding words among those visited, whose neighbours may not all exist
+            return 0;
+        Word outside = 0;
+        if (direction.dx > 0)
+            outside = (centre[0] >> 1) | (centre[1] << 63);
+        else if (direction.dx < 0)
+            outside = (centre[0] << 1) | (centre[-1] >> 63);
+        else
+            outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
+        return *centre & ~outside;
     }
 
     // Removes the direction's candidates one by one in raster order, each unless its remaining
