@@ -50,6 +50,29 @@ constexpr std::size_t kWorthwhileSweep = 1024;
 // moves a cache line from one core to the other and back.
 constexpr std::uint32_t kRowsPerPublish = 32;
 
+// The word beside each word on a direction's side, read alike for every direction: bits
+// shifted in from the word before or after along x, or the word across a row or plane.
+struct Outside {
+    std::ptrdiff_t low, high;
+    int right, left;
+
+    // The voxels of *centre whose neighbour on the direction's side is background. Every word of
+    // the volume's planes has its neighbours in the padding at worst.
+    Word borderOf(const Word* centre) const {
+        return *centre & ~((centre[low] >> right) | (centre[high] << left));
+    }
+};
+
+Outside OutsideOf(const Direction& direction, std::ptrdiff_t rowStride,
+                  std::ptrdiff_t sliceStride) {
+    if (direction.dx > 0)
+        return {0, 1, 1, 63};
+    if (direction.dx < 0)
+        return {-1, 0, 63, 1};
+    const std::ptrdiff_t across = direction.dy * rowStride + direction.dz * sliceStride;
+    return {across, across, 0, 0};
+}
+
 // A word's candidates; those in `attached` need no re-check (see BorderCandidatesOf).
 struct Candidates {
     std::size_t index;
@@ -128,14 +151,17 @@ private:
             // at a time across the plane's rows, as a short run ends in words judged one by one.
             std::array<std::size_t, kWordsPerRun> bordered;
             std::size_t count = 0;
-            visit.forEachIn(firstWordOf(plane), firstWordOf(plane + 1), [&](std::size_t index) {
-                bordered[count] = index;
-                count += borderOf(words_ + index, direction) != 0 ? 1 : 0;
-                if (count == kWordsPerRun) {
-                    judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
-                    count = 0;
-                }
-            });
+            const Outside outside = OutsideOf(direction, rowStride_, sliceStride_);
+            visit.forEachKeptIn(
+                firstWordOf(plane), firstWordOf(plane + 1),
+                [&](std::size_t index) { return outside.borderOf(words_ + index) != 0; },
+                [&](std::size_t index) {
+                    bordered[count++] = index;
+                    if (count == kWordsPerRun) {
+                        judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
+                        count = 0;
+                    }
+                });
             judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
         });
     }
@@ -169,20 +195,6 @@ private:
             if (bits != 0)
                 found.push_back({bordered[k], bits, attached[k]});
         }
-    }
-
-    // The border voxels of the direction in *centre.
-    Word borderOf(const Word* centre, const Direction& direction) const {
-        if (*centre == 0) // padding words among those visited, whose neighbours may not all exist
-            return 0;
-        Word outside = 0;
-        if (direction.dx > 0)
-            outside = (centre[0] >> 1) | (centre[1] << 63);
-        else if (direction.dx < 0)
-            outside = (centre[0] << 1) | (centre[-1] >> 63);
-        else
-            outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
-        return *centre & ~outside;
     }
 
     // Removes the direction's candidates one by one in raster order, each unless its remaining
