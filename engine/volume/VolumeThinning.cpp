@@ -41,11 +41,10 @@ constexpr std::array<Direction, 6> kDirections{{
 }};
 
 // Threads take a plane at a time. Words are sent to the kernels kWordsPerRun at once; fewer
-// words to visit than kWorthwhileWords stay on one thread, and so do fewer words with candidates
-// than kWorthwhileSweep, where waking a second thread would cost more than it saves.
+// words to visit than kWorthwhileWords stay on one thread, where waking a second thread would
+// cost more than it saves.
 constexpr std::size_t kWordsPerRun = 256;
 constexpr std::size_t kWorthwhileWords = 2048;
-constexpr std::size_t kWorthwhileSweep = 1024;
 // A sweep tells the plane after it how far it is every few rows, not every row: each telling
 // moves a cache line from one core to the other and back.
 constexpr std::uint32_t kRowsPerPublish = 32;
@@ -91,7 +90,8 @@ public:
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
           occupied_(volume.wordCount()), near_(volume.wordCount()), grown_(volume.wordCount()),
           directions_(volume.depth() == 1 ? 4 : kDirections.size()), found_(planes_ + 2),
-          hoods_(planes_ + 2), removedIn_(planes_ + 2), progress_(planes_ + 2) {
+          hoods_(planes_ + 2), removedIn_(planes_ + 2), progress_(planes_ + 2),
+          foundPlanes_(planes_ + 2) {
         for (std::size_t index = 0; index < volume.wordCount(); ++index)
             if (words_[index] != 0)
                 occupied_.mark(index);
@@ -107,9 +107,8 @@ public:
                 removedPerIteration.push_back(0);
             }
             const WordMarks& visit = pass < directions_ ? occupied_ : nearChanges();
-            findCandidates(visit, kDirections[direction]);
             removedPerIteration.back() +=
-                removeCandidates(changed_[direction], kDirections[direction]);
+                thinOnce(visit, changed_[direction], kDirections[direction]);
         }
         return removedPerIteration;
     }
@@ -137,33 +136,69 @@ private:
         return plane * static_cast<std::size_t>(sliceStride_);
     }
 
-    // The candidates of the words to visit, plane by plane, against the volume as it stands.
-    void findCandidates(const WordMarks& visit, const Direction& direction) {
+    // Finds the direction's candidates against the volume as it stood before the direction and
+    // removes them one by one in raster order, each unless its remaining neighbours fall apart
+    // without it by then. Returns how many went; changed gets their words. The words before a
+    // voxel's must be as the order leaves them and those after it still as before the
+    // direction. A voxel's re-check reads the words of its own row and the rows on either side,
+    // in its own plane and the planes on either side, and writes its own word; so planes can be
+    // swept side by side on several threads, each row of a plane once the plane before has
+    // finished that row and the next, which keeps the plane after at least two rows behind and
+    // so off every row read. The result is the raster order's whatever the threads. Finding a
+    // plane reads it and the planes on either side, so the plane after is found before a plane
+    // is swept, by the same thread: the three planes are then still in its cache when swept.
+    std::int64_t thinOnce(const WordMarks& visit, WordMarks& changed, const Direction& direction) {
+        changed.clear();
         const int threads = team_.threadsFor(visit.count(), kWorthwhileWords);
+        const bool shared = threads > 1;
+        if (shared) {
+            progress_.restart();
+            foundPlanes_.restart();
+        }
         const PassKernels& kernels = ActiveKernels();
+        findCandidates(visit, 1, direction, kernels);
+        if (shared)
+            foundPlanes_.publish(1, PlaneProgress::kAllRows);
         team_.forEach(planes_, threads, [&](std::size_t item) {
             const std::size_t plane = item + 1;
-            std::vector<Candidates>& found = found_[plane];
-            found.clear();
-            hoods_[plane].clear();
-            // Most words visited hold no border voxel of the direction, inside a shape or beside
-            // it: one word read or two say so before the 27 are. The kernels take the rest a run
-            // at a time across the plane's rows, as a short run ends in words judged one by one.
-            std::array<std::size_t, kWordsPerRun> bordered;
-            std::size_t count = 0;
-            const Outside outside = OutsideOf(direction, rowStride_, sliceStride_);
-            visit.forEachKeptIn(
-                firstWordOf(plane), firstWordOf(plane + 1),
-                [&](std::size_t index) { return outside.borderOf(words_ + index) != 0; },
-                [&](std::size_t index) {
-                    bordered[count++] = index;
-                    if (count == kWordsPerRun) {
-                        judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
-                        count = 0;
-                    }
-                });
-            judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
+            if (plane < planes_) {
+                findCandidates(visit, plane + 1, direction, kernels);
+                if (shared)
+                    foundPlanes_.publish(plane + 1, PlaneProgress::kAllRows);
+            }
+            if (shared)
+                foundPlanes_.await(plane, PlaneProgress::kAllRows);
+            removedIn_[plane] = sweep(plane, changed, direction, shared);
         });
+        std::int64_t removed = 0;
+        for (std::size_t plane = 1; plane <= planes_; ++plane)
+            removed += removedIn_[plane];
+        return removed;
+    }
+
+    // The candidates among plane's words to visit, against the volume as it stands.
+    void findCandidates(const WordMarks& visit, std::size_t plane, const Direction& direction,
+                        const PassKernels& kernels) {
+        std::vector<Candidates>& found = found_[plane];
+        found.clear();
+        hoods_[plane].clear();
+        // Most words visited hold no border voxel of the direction, inside a shape or beside
+        // it: one word read or two say so before the 27 are. The kernels take the rest a run
+        // at a time across the plane's rows, as a short run ends in words judged one by one.
+        std::array<std::size_t, kWordsPerRun> bordered;
+        std::size_t count = 0;
+        const Outside outside = OutsideOf(direction, rowStride_, sliceStride_);
+        visit.forEachKeptIn(
+            firstWordOf(plane), firstWordOf(plane + 1),
+            [&](std::size_t index) { return outside.borderOf(words_ + index) != 0; },
+            [&](std::size_t index) {
+                bordered[count++] = index;
+                if (count == kWordsPerRun) {
+                    judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
+                    count = 0;
+                }
+            });
+        judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
     }
 
     // Appends to found the candidates of the `count` words at bordered, at most kWordsPerRun,
@@ -195,32 +230,6 @@ private:
             if (bits != 0)
                 found.push_back({bordered[k], bits, attached[k]});
         }
-    }
-
-    // Removes the direction's candidates one by one in raster order, each unless its remaining
-    // neighbours fall apart without it by then. Returns how many went; changed gets their words.
-    // The words before a voxel's must be as the order leaves them and those after it still as
-    // before the direction. A voxel's re-check reads the words of its own row and the rows on
-    // either side, in its own plane and the planes on either side, and writes its own word; so
-    // planes can be swept side by side on several threads, each row of a plane once the plane
-    // before has finished that row and the next, which keeps the plane after at least two rows
-    // behind and so off every row read. The result is the raster order's whatever the threads.
-    std::int64_t removeCandidates(WordMarks& changed, const Direction& direction) {
-        changed.clear();
-        std::size_t candidateWords = 0;
-        for (const std::vector<Candidates>& found : found_)
-            candidateWords += found.size();
-        const int threads = team_.threadsFor(candidateWords, kWorthwhileSweep);
-        const bool shared = threads > 1;
-        if (shared)
-            progress_.restart();
-        team_.forEach(planes_, threads, [&](std::size_t item) {
-            removedIn_[item + 1] = sweep(item + 1, changed, direction, shared);
-        });
-        std::int64_t removed = 0;
-        for (std::size_t plane = 1; plane <= planes_; ++plane)
-            removed += removedIn_[plane];
-        return removed;
     }
 
     // Removes plane's candidates in raster order; when shared, other threads sweep the planes
@@ -300,7 +309,9 @@ private:
     std::vector<std::vector<Candidates>> found_;
     std::vector<std::vector<voxel::Hood>> hoods_;
     std::vector<std::int64_t> removedIn_;
+    // How many rows of each plane are swept, and which planes are found.
     PlaneProgress progress_;
+    PlaneProgress foundPlanes_;
 };
 
 } // namespace
