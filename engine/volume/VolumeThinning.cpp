@@ -145,8 +145,10 @@ private:
     // swept side by side on several threads, each row of a plane once the plane before has
     // finished that row and the next, which keeps the plane after at least two rows behind and
     // so off every row read. The result is the raster order's whatever the threads. Finding a
-    // plane reads it and the planes on either side, so the plane after is found before a plane
-    // is swept, by the same thread: the three planes are then still in its cache when swept.
+    // plane reads it and the planes on either side, so it must be done before the plane before
+    // it is swept: a thread about to sweep a plane first finds the plane as many ahead as there
+    // are threads, which is most often the next it will sweep. So a plane is mostly found and
+    // swept on one core, its words and candidates still in that core's cache.
     std::int64_t thinOnce(const WordMarks& visit, WordMarks& changed, const Direction& direction) {
         changed.clear();
         const int threads = team_.threadsFor(visit.count(), kWorthwhileWords);
@@ -156,15 +158,18 @@ private:
             foundPlanes_.restart();
         }
         const PassKernels& kernels = ActiveKernels();
-        findCandidates(visit, 1, direction, kernels);
-        if (shared)
-            foundPlanes_.publish(1, PlaneProgress::kAllRows);
+        const auto ahead = static_cast<std::size_t>(threads);
+        for (std::size_t plane = 1; plane <= std::min(ahead, planes_); ++plane) {
+            findCandidates(visit, plane, direction, kernels);
+            if (shared)
+                foundPlanes_.publish(plane, PlaneProgress::kAllRows);
+        }
         team_.forEach(planes_, threads, [&](std::size_t item) {
             const std::size_t plane = item + 1;
-            if (plane < planes_) {
-                findCandidates(visit, plane + 1, direction, kernels);
+            if (plane + ahead <= planes_) {
+                findCandidates(visit, plane + ahead, direction, kernels);
                 if (shared)
-                    foundPlanes_.publish(plane + 1, PlaneProgress::kAllRows);
+                    foundPlanes_.publish(plane + ahead, PlaneProgress::kAllRows);
             }
             if (shared)
                 foundPlanes_.await(plane, PlaneProgress::kAllRows);
