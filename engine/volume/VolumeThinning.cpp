@@ -145,10 +145,12 @@ private:
     // swept side by side on several threads, each row of a plane once the plane before has
     // finished that row and the next, which keeps the plane after at least two rows behind and
     // so off every row read. The result is the raster order's whatever the threads. Finding a
-    // plane reads it and the planes on either side, so it must be done before the plane before
-    // it is swept: a thread about to sweep a plane first finds the plane as many ahead as there
-    // are threads, which is most often the next it will sweep. So a plane is mostly found and
-    // swept on one core, its words and candidates still in that core's cache.
+    // plane reads it and the planes on either side, so a plane is swept only once it and the
+    // planes on either side are found: the plane after directly, the plane before through its
+    // sweep, which every sweep of a plane waits for before it writes. A thread about to sweep a
+    // plane first finds the plane as many ahead as there are threads, most often the next it
+    // sweeps, so that a plane is mostly found and swept on one core, its words and candidates
+    // still in that core's cache.
     std::int64_t thinOnce(const WordMarks& visit, WordMarks& changed, const Direction& direction) {
         changed.clear();
         const int threads = team_.threadsFor(visit.count(), kWorthwhileWords);
@@ -171,8 +173,11 @@ private:
                 if (shared)
                     foundPlanes_.publish(plane + ahead, PlaneProgress::kAllRows);
             }
-            if (shared)
+            if (shared) {
                 foundPlanes_.await(plane, PlaneProgress::kAllRows);
+                if (plane < planes_)
+                    foundPlanes_.await(plane + 1, PlaneProgress::kAllRows);
+            }
             removedIn_[plane] = sweep(plane, changed, direction, shared);
         });
         std::int64_t removed = 0;
