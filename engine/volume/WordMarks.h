@@ -59,22 +59,6 @@ public:
         return total;
     }
 
-    // Calls visit(index) for every marked index from first to end - 1, in ascending order.
-    template <class Visit> void forEachIn(std::size_t first, std::size_t end, Visit&& visit) const {
-        if (first >= end)
-            return;
-        const std::size_t last = (end - 1) / 64;
-        for (std::size_t block = first / 64; block <= last; ++block) {
-            Block bits = blocks_[block];
-            if (block == first / 64)
-                bits &= ~Block{0} << (first % 64);
-            if (block == last)
-                bits &= ~Block{0} >> (63 - (end - 1) % 64);
-            for (; bits != 0; bits &= bits - 1)
-                visit(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-        }
-    }
-
     // Calls visit(index), in ascending order, for every index from first to end - 1 that is
     // marked and for which keep(index) holds. keep is asked about every index between the
     // first and last marks of a block, marked or not: a cheap test costs less run on all of
