@@ -4,8 +4,9 @@ the same boolean volumes, in one process.
     /usr/bin/python3 bench/volume_bench.py [--sizes 128 256 512] [--repeats 5]
 
 Needs the package installed (pip install --no-build-isolation .) and python3-skimage. Checks
-that both give the same voxels, then prints medians, one thread and two taken in turn, and
-the memory one thread's call takes beyond its input (output included). The machine's other load shows in every
+that both give the same voxels, then prints medians, one thread and two taken in turn (and one
+thread's processor time), and the memory one thread's call takes beyond its input (output
+included). The machine's other load shows in every
 number: run it on a quiet machine.
 """
 
@@ -61,6 +62,14 @@ def seconds(function, volume: np.ndarray) -> float:
     return time.perf_counter() - start
 
 
+def processor_seconds(function, volume: np.ndarray) -> float:
+    """The process's processor time for the call, all threads together: on a machine shared
+    with other work it says more than the wall clock about one thread's own cost."""
+    start = time.process_time()
+    function(volume)
+    return time.process_time() - start
+
+
 def median_seconds(function, volume: np.ndarray, repeats: int) -> float:
     return statistics.median(seconds(function, volume) for _ in range(repeats))
 
@@ -100,7 +109,7 @@ def main() -> None:
     for size in arguments.sizes:
         volumes[f"blobs {size}^3"] = blobs(size)
         volumes[f"tube network {size}^3"] = tube_network(size)
-    print(f"{'volume':22} {'fill':>5} {'1 thread (ms)':>14} {'2 threads':>10}"
+    print(f"{'volume':22} {'fill':>5} {'1 thread (ms)':>14} {'CPU':>7} {'2 threads':>10}"
           f" {'skeletonize_3d':>15} {'ratio 1':>8} {'ratio 2':>8} {'peak MB':>8}")
     for name, volume in volumes.items():
         ours = skeletonizer.thin(volume, threads=1)
@@ -109,14 +118,16 @@ def main() -> None:
         if not np.array_equal(ours, skeletonizer.thin(volume, threads=2)):
             raise SystemExit(f"{name}: two threads give other voxels than one")
         # In turn, so that the machine's load falls on both alike.
-        ones, twos = [], []
+        ones, processor, twos = [], [], []
         for _ in range(arguments.repeats):
             ones.append(seconds(lambda v: skeletonizer.thin(v, threads=1), volume))
+            processor.append(processor_seconds(lambda v: skeletonizer.thin(v, threads=1), volume))
             twos.append(seconds(lambda v: skeletonizer.thin(v, threads=2), volume))
         one, two = statistics.median(ones), statistics.median(twos)
         theirs = median_seconds(skeletonize_3d, volume, max(1, arguments.repeats // 2))
         peak = peak_megabytes(volume)
-        print(f"{name:22} {volume.mean():5.0%} {one * 1e3:14.1f} {two * 1e3:10.1f}"
+        print(f"{name:22} {volume.mean():5.0%} {one * 1e3:14.1f}"
+              f" {statistics.median(processor) * 1e3:7.1f} {two * 1e3:10.1f}"
               f" {theirs * 1e3:15.0f} {theirs / one:7.1f}x {theirs / two:7.1f}x {peak:8.0f}")
 
 

@@ -41,14 +41,36 @@ constexpr std::array<Direction, 6> kDirections{{
 }};
 
 // Threads take a plane at a time. Words are sent to the kernels kWordsPerRun at once; fewer
-// words to visit than kWorthwhileWords stay on one thread, and so do fewer words with candidates
-// than kWorthwhileSweep, where waking a second thread would cost more than it saves.
+// words to visit than kWorthwhileWords stay on one thread, where waking a second thread would
+// cost more than it saves.
 constexpr std::size_t kWordsPerRun = 256;
 constexpr std::size_t kWorthwhileWords = 2048;
-constexpr std::size_t kWorthwhileSweep = 1024;
 // A sweep tells the plane after it how far it is every few rows, not every row: each telling
 // moves a cache line from one core to the other and back.
 constexpr std::uint32_t kRowsPerPublish = 32;
+
+// The word beside each word on a direction's side, read alike for every direction: bits
+// shifted in from the word before or after along x, or the word across a row or plane.
+struct Outside {
+    std::ptrdiff_t low, high;
+    int right, left;
+
+    // The voxels of *centre whose neighbour on the direction's side is background. Every word of
+    // the volume's planes has its neighbours in the padding at worst.
+    Word borderOf(const Word* centre) const {
+        return *centre & ~((centre[low] >> right) | (centre[high] << left));
+    }
+};
+
+Outside OutsideOf(const Direction& direction, std::ptrdiff_t rowStride,
+                  std::ptrdiff_t sliceStride) {
+    if (direction.dx > 0)
+        return {0, 1, 1, 63};
+    if (direction.dx < 0)
+        return {-1, 0, 63, 1};
+    const std::ptrdiff_t across = direction.dy * rowStride + direction.dz * sliceStride;
+    return {across, across, 0, 0};
+}
 
 // A word's candidates; those in `attached` need no re-check (see BorderCandidatesOf).
 struct Candidates {
@@ -68,7 +90,8 @@ public:
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
           occupied_(volume.wordCount()), near_(volume.wordCount()), grown_(volume.wordCount()),
           directions_(volume.depth() == 1 ? 4 : kDirections.size()), found_(planes_ + 2),
-          hoods_(planes_ + 2), removedIn_(planes_ + 2), progress_(planes_ + 2) {
+          hoods_(planes_ + 2), removedIn_(planes_ + 2), progress_(planes_ + 2),
+          foundPlanes_(planes_ + 2) {
         for (std::size_t index = 0; index < volume.wordCount(); ++index)
             if (words_[index] != 0)
                 occupied_.mark(index);
@@ -84,9 +107,8 @@ public:
                 removedPerIteration.push_back(0);
             }
             const WordMarks& visit = pass < directions_ ? occupied_ : nearChanges();
-            findCandidates(visit, kDirections[direction]);
             removedPerIteration.back() +=
-                removeCandidates(changed_[direction], kDirections[direction]);
+                thinOnce(visit, changed_[direction], kDirections[direction]);
         }
         return removedPerIteration;
     }
@@ -114,40 +136,97 @@ private:
         return plane * static_cast<std::size_t>(sliceStride_);
     }
 
-    // The candidates of the words to visit, plane by plane, against the volume as it stands.
-    void findCandidates(const WordMarks& visit, const Direction& direction) {
+    // Finds the direction's candidates against the volume as it stood before the direction and
+    // removes them one by one in raster order, each unless its remaining neighbours fall apart
+    // without it by then. Returns how many went; changed gets their words. The words before a
+    // voxel's must be as the order leaves them and those after it still as before the
+    // direction. A voxel's re-check reads the words of its own row and the rows on either side,
+    // in its own plane and the planes on either side, and writes its own word; so planes can be
+    // swept side by side on several threads, each row of a plane once the plane before has
+    // finished that row and the next, which keeps the plane after at least two rows behind and
+    // so off every row read. The result is the raster order's whatever the threads. Finding a
+    // plane reads it and the planes on either side, so a plane is swept only once it and the
+    // planes on either side are found: the plane after directly, the plane before through its
+    // sweep, which every sweep of a plane waits for before it writes. A thread about to sweep a
+    // plane first finds the plane as many ahead as there are threads, most often the next it
+    // sweeps, so that a plane is mostly found and swept on one core, its words and candidates
+    // still in that core's cache.
+    std::int64_t thinOnce(const WordMarks& visit, WordMarks& changed, const Direction& direction) {
+        changed.clear();
         const int threads = team_.threadsFor(visit.count(), kWorthwhileWords);
+        const bool shared = threads > 1;
+        if (shared) {
+            progress_.restart();
+            foundPlanes_.restart();
+        }
         const PassKernels& kernels = ActiveKernels();
+        const auto ahead = static_cast<std::size_t>(threads);
+        for (std::size_t plane = 1; plane <= std::min(ahead, planes_); ++plane) {
+            findCandidates(visit, plane, direction, kernels);
+            if (shared)
+                foundPlanes_.publish(plane, PlaneProgress::kAllRows);
+        }
         team_.forEach(planes_, threads, [&](std::size_t item) {
             const std::size_t plane = item + 1;
-            std::vector<Candidates>& found = found_[plane];
-            found.clear();
-            hoods_[plane].clear();
-            const std::size_t end = firstWordOf(plane + 1);
-            for (std::size_t first = firstWordOf(plane); first < end; first += kWordsPerRun)
-                findInRun(visit, first, std::min(end, first + kWordsPerRun), direction, kernels,
-                          found, hoods_[plane]);
+            if (plane + ahead <= planes_) {
+                findCandidates(visit, plane + ahead, direction, kernels);
+                if (shared)
+                    foundPlanes_.publish(plane + ahead, PlaneProgress::kAllRows);
+            }
+            if (shared) {
+                foundPlanes_.await(plane, PlaneProgress::kAllRows);
+                if (plane < planes_)
+                    foundPlanes_.await(plane + 1, PlaneProgress::kAllRows);
+            }
+            removedIn_[plane] = sweep(plane, changed, direction, shared);
         });
+        std::int64_t removed = 0;
+        for (std::size_t plane = 1; plane <= planes_; ++plane)
+            removed += removedIn_[plane];
+        return removed;
     }
 
-    // Appends to found the candidates of the words marked in visit from first to end - 1, at
-    // most kWordsPerRun of them, and to hoods the neighbourhoods of those to be re-checked.
-    void findInRun(const WordMarks& visit, std::size_t first, std::size_t end,
-                   const Direction& direction, const PassKernels& kernels,
-                   std::vector<Candidates>& found, std::vector<voxel::Hood>& hoods) const {
+    // The candidates among plane's words to visit, against the volume as it stands.
+    void findCandidates(const WordMarks& visit, std::size_t plane, const Direction& direction,
+                        const PassKernels& kernels) {
+        std::vector<Candidates>& found = found_[plane];
+        found.clear();
+        hoods_[plane].clear();
+        // Most words visited hold no border voxel of the direction, inside a shape or beside
+        // it: one word read or two say so before the 27 are. The kernels take the rest a run
+        // at a time across the plane's rows, as a short run ends in words judged one by one.
         std::array<std::size_t, kWordsPerRun> bordered;
-        const std::size_t borderedCount = withBorder(visit, first, end, direction, bordered.data());
-        if (borderedCount == 0)
+        std::size_t count = 0;
+        const Outside outside = OutsideOf(direction, rowStride_, sliceStride_);
+        visit.forEachKeptIn(
+            firstWordOf(plane), firstWordOf(plane + 1),
+            [&](std::size_t index) { return outside.borderOf(words_ + index) != 0; },
+            [&](std::size_t index) {
+                bordered[count++] = index;
+                if (count == kWordsPerRun) {
+                    judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
+                    count = 0;
+                }
+            });
+        judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
+    }
+
+    // Appends to found the candidates of the `count` words at bordered, at most kWordsPerRun,
+    // and to hoods the neighbourhoods of those to be re-checked.
+    void judge(const std::size_t* bordered, std::size_t count, const Direction& direction,
+               const PassKernels& kernels, std::vector<Candidates>& found,
+               std::vector<voxel::Hood>& hoods) const {
+        if (count == 0)
             return;
         std::array<Word, kWordsPerRun> attached, unsettled;
         const int toward[3] = {direction.dx, direction.dy, direction.dz};
-        kernels.borderCandidatesAt(words_, bordered.data(), borderedCount, rowStride_, sliceStride_,
-                                   toward, attached.data(), unsettled.data());
+        kernels.borderCandidatesAt(words_, bordered, count, rowStride_, sliceStride_, toward,
+                                   attached.data(), unsettled.data());
         // Room for the whole run before it is filled; a plane's list grows over many runs.
-        if (found.capacity() < found.size() + borderedCount)
-            found.reserve(std::max(2 * found.capacity(), found.size() + borderedCount));
+        if (found.capacity() < found.size() + count)
+            found.reserve(std::max(2 * found.capacity(), found.size() + count));
         const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        for (std::size_t k = 0; k < borderedCount; ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             Word bits = attached[k];
             for (Word maybe = unsettled[k]; maybe != 0; maybe &= maybe - 1) {
                 const int bit = std::countr_zero(maybe);
@@ -161,56 +240,6 @@ private:
             if (bits != 0)
                 found.push_back({bordered[k], bits, attached[k]});
         }
-    }
-
-    // Copies to bordered the indices of the words marked in visit from first to end - 1 that
-    // hold a border voxel of the direction, in their order, and returns how many. Most words
-    // visited have none, inside a shape or beside it: one word read or two say so before the
-    // 27 are.
-    std::size_t withBorder(const WordMarks& visit, std::size_t first, std::size_t end,
-                           const Direction& direction, std::size_t* bordered) const {
-        std::size_t kept = 0;
-        visit.forEachIn(first, end, [&](std::size_t index) {
-            const Word* centre = words_ + index;
-            if (*centre == 0) // padding words among them, whose neighbours may not all exist
-                return;
-            Word outside = 0;
-            if (direction.dx > 0)
-                outside = (centre[0] >> 1) | (centre[1] << 63);
-            else if (direction.dx < 0)
-                outside = (centre[0] << 1) | (centre[-1] >> 63);
-            else
-                outside = centre[direction.dy * rowStride_ + direction.dz * sliceStride_];
-            bordered[kept] = index;
-            kept += (*centre & ~outside) != 0 ? 1 : 0;
-        });
-        return kept;
-    }
-
-    // Removes the direction's candidates one by one in raster order, each unless its remaining
-    // neighbours fall apart without it by then. Returns how many went; changed gets their words.
-    // The words before a voxel's must be as the order leaves them and those after it still as
-    // before the direction. A voxel's re-check reads the words of its own row and the rows on
-    // either side, in its own plane and the planes on either side, and writes its own word; so
-    // planes can be swept side by side on several threads, each row of a plane once the plane
-    // before has finished that row and the next, which keeps the plane after at least two rows
-    // behind and so off every row read. The result is the raster order's whatever the threads.
-    std::int64_t removeCandidates(WordMarks& changed, const Direction& direction) {
-        changed.clear();
-        std::size_t candidateWords = 0;
-        for (const std::vector<Candidates>& found : found_)
-            candidateWords += found.size();
-        const int threads = team_.threadsFor(candidateWords, kWorthwhileSweep);
-        const bool shared = threads > 1;
-        if (shared)
-            progress_.restart();
-        team_.forEach(planes_, threads, [&](std::size_t item) {
-            removedIn_[item + 1] = sweep(item + 1, changed, direction, shared);
-        });
-        std::int64_t removed = 0;
-        for (std::size_t plane = 1; plane <= planes_; ++plane)
-            removed += removedIn_[plane];
-        return removed;
     }
 
     // Removes plane's candidates in raster order; when shared, other threads sweep the planes
@@ -290,7 +319,9 @@ private:
     std::vector<std::vector<Candidates>> found_;
     std::vector<std::vector<voxel::Hood>> hoods_;
     std::vector<std::int64_t> removedIn_;
+    // How many rows of each plane are swept, and which planes are found.
     PlaneProgress progress_;
+    PlaneProgress foundPlanes_;
 };
 
 } // namespace

@@ -44,6 +44,15 @@ constexpr Hood Grown(Hood reached) {
     return reached & kWhole;
 }
 
+// What each single neighbour reaches in one step: a search that starts from an object
+// neighbour starts from every object among these.
+constexpr std::array<Hood, 27> kOneStep = [] {
+    std::array<Hood, 27> reach{};
+    for (std::size_t bit = 0; bit < reach.size(); ++bit)
+        reach[bit] = Grown(Hood{1} << bit);
+    return reach;
+}();
+
 } // namespace detail
 
 // For 64 voxels at once, each a bit of the words: plane[BitOf(dx, dy, dz)] holds every voxel's
@@ -109,7 +118,8 @@ constexpr bool NeighboursConnected(Hood hood, int start) {
     if (objects == 0)
         return true;
     const Hood preferred = objects & (Hood{1} << start);
-    Hood reached = preferred != 0 ? preferred : objects & (~objects + 1);
+    Hood reached = preferred != 0 ? objects & detail::kOneStep[static_cast<std::size_t>(start)]
+                                  : objects & (~objects + 1);
     for (;;) {
         const Hood next = detail::Grown(reached) & objects;
         if (next == objects)
@@ -120,25 +130,38 @@ constexpr bool NeighboursConnected(Hood hood, int start) {
     }
 }
 
+namespace detail {
+
+// The neighbourhood from three(word), the three bits around the voxel's x in each of the nine
+// words read, each named by where it lies from *centre; written out, so that the rows need no
+// loop and the words no branch.
+template <class Three>
+Hood HoodFrom(const std::uint64_t* centre, std::ptrdiff_t rowStride, std::ptrdiff_t sliceStride,
+              Three three) {
+    const std::uint64_t* front = centre - sliceStride;
+    const std::uint64_t* back = centre + sliceStride;
+    return three(front - rowStride) | three(front) << 3 | three(front + rowStride) << 6 |
+           three(centre - rowStride) << 9 | three(centre) << 12 | three(centre + rowStride) << 15 |
+           three(back - rowStride) << 18 | three(back) << 21 | three(back + rowStride) << 24;
+}
+
+} // namespace detail
+
 // The neighbourhood of bit `bit` of *centre in a packed volume laid out as BitVolume lays it
 // out: the words on either side of every word read lie at -1 and +1.
 inline Hood GatherHood(const std::uint64_t* centre, int bit, std::ptrdiff_t rowStride,
                        std::ptrdiff_t sliceStride) {
-    Hood hood = 0;
-    int shift = 0;
-    for (int dz = -1; dz <= 1; ++dz)
-        for (int dy = -1; dy <= 1; ++dy, shift += 3) {
-            const std::uint64_t* word = centre + dz * sliceStride + dy * rowStride;
-            std::uint64_t three;
-            if (bit == 0)
-                three = (word[0] << 1) | (word[-1] >> 63);
-            else if (bit == 63)
-                three = (word[0] >> 62) | (word[1] << 2);
-            else
-                three = word[0] >> (bit - 1);
-            hood |= static_cast<Hood>(three & 7) << shift;
-        }
-    return hood;
+    if (bit > 0 && bit < 63)
+        return detail::HoodFrom(centre, rowStride, sliceStride, [bit](const std::uint64_t* word) {
+            return static_cast<Hood>((word[0] >> (bit - 1)) & 7);
+        });
+    if (bit == 0)
+        return detail::HoodFrom(centre, rowStride, sliceStride, [](const std::uint64_t* word) {
+            return static_cast<Hood>(((word[0] << 1) | (word[-1] >> 63)) & 7);
+        });
+    return detail::HoodFrom(centre, rowStride, sliceStride, [](const std::uint64_t* word) {
+        return static_cast<Hood>(((word[0] >> 62) | (word[1] << 2)) & 7);
+    });
 }
 
 } // namespace skel::voxel

@@ -59,8 +59,12 @@ public:
         return total;
     }
 
-    // Calls visit(index) for every marked index from first to end - 1, in ascending order.
-    template <class Visit> void forEachIn(std::size_t first, std::size_t end, Visit&& visit) const {
+    // Calls visit(index), in ascending order, for every index from first to end - 1 that is
+    // marked and for which keep(index) holds. keep is asked about every index between the
+    // first and last marks of a block, marked or not: a cheap test costs less run on all of
+    // them without a branch than behind a branch per mark, which goes either way at random.
+    template <class Keep, class Visit>
+    void forEachKeptIn(std::size_t first, std::size_t end, Keep&& keep, Visit&& visit) const {
         if (first >= end)
             return;
         const std::size_t last = (end - 1) / 64;
@@ -70,8 +74,15 @@ public:
                 bits &= ~Block{0} << (first % 64);
             if (block == last)
                 bits &= ~Block{0} >> (63 - (end - 1) % 64);
-            for (; bits != 0; bits &= bits - 1)
-                visit(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            if (bits == 0)
+                continue;
+            const std::size_t base = block * 64;
+            const auto to = static_cast<std::size_t>(64 - std::countl_zero(bits));
+            Block kept = 0;
+            for (auto i = static_cast<std::size_t>(std::countr_zero(bits)); i < to; ++i)
+                kept |= Block{keep(base + i) ? 1u : 0u} << i;
+            for (bits &= kept; bits != 0; bits &= bits - 1)
+                visit(base + static_cast<std::size_t>(std::countr_zero(bits)));
         }
     }
 
