@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HugePages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,17 @@
 #include <utility>
 
 namespace skel {
+
+// Remembers how a block was obtained, as huge-page blocks go back to the system directly.
+struct FreeWords {
+    std::size_t mappedBytes = 0;
+    void operator()(std::uint64_t* words) const {
+        if (mappedBytes > 0)
+            UnmapHugePages(words, mappedBytes);
+        else
+            std::free(words);
+    }
+};
 
 // Words that start at zero without being written: a large block comes from
 // the system as untouched zero pages, so a grid costs memory only for the
@@ -45,13 +58,16 @@ public:
     }
 
 private:
-    struct Free {
-        void operator()(Word* words) const { std::free(words); }
-    };
+    using Free = FreeWords;
 
     static std::unique_ptr<Word, Free> Allocate(std::size_t count) {
         if (count == 0)
             return nullptr;
+        if (count <= SIZE_MAX / sizeof(Word) && count * sizeof(Word) >= kHugePageBytes) {
+            const std::size_t bytes = count * sizeof(Word);
+            if (void* block = MapZeroedHugePages(bytes))
+                return std::unique_ptr<Word, Free>(static_cast<Word*>(block), Free{bytes});
+        }
         auto* words = static_cast<Word*>(std::calloc(count, sizeof(Word)));
         if (!words)
             throw std::bad_alloc();

@@ -1,7 +1,5 @@
 #include "ShapeRows.h"
 
-#include "HugePages.h"
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -9,16 +7,6 @@
 #include <vector>
 
 namespace {
-
-// A fresh page costs tens of microseconds on some virtual machines, more than selecting its
-// cells; in 2 MB pages a large grid takes a few hundred faults instead of thousands. A small
-// grid lies among the heap's other blocks, which are left as they are.
-void AskForLargePages(skel::BinaryGrid& grid) {
-    constexpr std::size_t large = std::size_t(8) << 20;
-    const std::size_t bytes = grid.wordCount() * sizeof(skel::BitGrid::Word);
-    if (bytes > large)
-        skel::AskForHugePages(grid.words(), bytes);
-}
 
 // Rows read on the caller's thread are selected into the grid on another, a band at a time,
 // so that decoding the next rows and setting the cells of the last take two cores. The bands
@@ -135,7 +123,6 @@ Shapes ReadShapeRows(PicturePages& pages, int page, const ShapeSelection& select
     }
     const RowSelection selected(selection, threshold, rows->HasAlpha());
     Shapes shapes{skel::BinaryGrid(rows->Width(), rows->Height()), 0, {}, rows->DotsPerMetre()};
-    AskForLargePages(shapes.grid);
     const int height = rows->Height();
     if (threads < 2) {
         for (int i = 0; i < height; ++i) {
