@@ -17,24 +17,26 @@ template <typename T> struct LargePageAllocator {
 
     T* allocate(std::size_t count) {
         const std::size_t bytes = count * sizeof(T);
-        if (bytes < kLarge) {
-            void* memory = std::malloc(bytes);
-            if (!memory)
-                throw std::bad_alloc();
-            return static_cast<T*>(memory);
-        }
-        const std::size_t rounded = (bytes + kPage - 1) / kPage * kPage;
-        void* memory = std::aligned_alloc(kPage, rounded);
+        void* memory = bytes < kLarge ? std::malloc(bytes) : skel::MapZeroedHugePages(Whole(bytes));
         if (!memory)
             throw std::bad_alloc();
-        skel::AskForHugePages(memory, rounded);
         return static_cast<T*>(memory);
     }
-    void deallocate(T* memory, std::size_t) { std::free(memory); }
+    void deallocate(T* memory, std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kLarge)
+            std::free(memory);
+        else
+            skel::UnmapHugePages(memory, Whole(bytes));
+    }
 
     template <typename U> bool operator==(const LargePageAllocator<U>&) const { return true; }
 
 private:
-    static constexpr std::size_t kPage = std::size_t(2) << 20;
     static constexpr std::size_t kLarge = std::size_t(1) << 20;
+
+    // Rounded up to whole huge pages, so that a buffer under two megabytes gets one too.
+    static std::size_t Whole(std::size_t bytes) {
+        return (bytes + skel::kHugePageBytes - 1) / skel::kHugePageBytes * skel::kHugePageBytes;
+    }
 };
