@@ -51,6 +51,20 @@ inline unsigned Neighbourhood(const BitGrid& grid, int x, int y) {
                        ThreeCells(level + stride, x) << 6];
 }
 
+// The same of the cell at bit `place` of the grid's words, padding counted, so the cell x, y
+// is at 64 * grid.wordIndex(y, 0) + x: the column's bytes are found once for the three rows.
+inline unsigned NeighbourhoodAt(const BitGrid& grid, std::size_t place) {
+    const std::size_t first = place - 1;
+    const auto* level = reinterpret_cast<const unsigned char*>(grid.words()) + first / 8;
+    const std::size_t rowBytes = grid.stride() * sizeof(BitGrid::Word);
+    const auto three = [&](const unsigned char* bytes) {
+        std::uint16_t pair;
+        std::memcpy(&pair, bytes, sizeof pair);
+        return (pair >> (first % 8)) & 7u;
+    };
+    return kRingOfRows[three(level - rowBytes) | three(level) << 3 | three(level + rowBytes) << 6];
+}
+
 // How many neighbours a neighbourhood holds; a table, as std::popcount may be a library call.
 inline int CountInRing(unsigned ring) {
     static constexpr auto kCounts = [] {

@@ -32,11 +32,67 @@ enum class PathCells : std::uint8_t {
     CycleStarts,
 };
 
-// Reading order.
-std::uint64_t PlaceOf(Pixel cell) {
-    return static_cast<std::uint64_t>(cell.y) << 32 | static_cast<std::uint32_t>(cell.x);
+// A cell as the number of its bit among a grid's words, padding included: the same in every
+// grid of one size, in reading order, and a step to a neighbour is one addition. Lines are
+// followed cell by cell, and x and y would cost a row's arithmetic at every step.
+struct Place {
+    std::size_t bit;
+    auto operator<=>(const Place&) const = default;
+};
+
+// Places of the grids of one size.
+class Places {
+public:
+    explicit Places(const BitGrid& grid) : stride_(grid.stride()) {
+        const auto rowBits = static_cast<std::ptrdiff_t>(stride_) * BitGrid::kBitsPerWord;
+        for (int direction = 0; direction < 8; ++direction)
+            steps_[static_cast<std::size_t>(direction)] =
+                static_cast<std::size_t>(kStepX[direction] + kStepY[direction] * rowBits);
+    }
+
+    Place of(Pixel cell) const {
+        return {(static_cast<std::size_t>(cell.y + 1) * stride_ + 1) * BitGrid::kBitsPerWord +
+                static_cast<std::size_t>(cell.x)};
+    }
+
+    Pixel pixel(Place cell) const {
+        const std::size_t word = cell.bit / BitGrid::kBitsPerWord;
+        return {static_cast<int>((word % stride_ - 1) * BitGrid::kBitsPerWord +
+                                 cell.bit % BitGrid::kBitsPerWord),
+                static_cast<int>(word / stride_) - 1};
+    }
+
+    // Steps back wrap round, as unsigned sums do, to the place before.
+    Place step(Place cell, int direction) const {
+        return {cell.bit + steps_[static_cast<std::size_t>(direction)]};
+    }
+
+private:
+    std::size_t stride_;
+    std::array<std::size_t, 8> steps_;
+};
+
+Word BitOf(Place cell) {
+    return Word{1} << (cell.bit % BitGrid::kBitsPerWord);
 }
 
+Word& WordOf(BitGrid& grid, Place cell) {
+    return grid.words()[cell.bit / BitGrid::kBitsPerWord];
+}
+
+Word WordOf(const BitGrid& grid, Place cell) {
+    return grid.words()[cell.bit / BitGrid::kBitsPerWord];
+}
+
+bool IsSet(const BitGrid& grid, Place cell) {
+    return (WordOf(grid, cell) & BitOf(cell)) != 0;
+}
+
+unsigned RingOf(const BitGrid& grid, Place cell) {
+    return NeighbourhoodAt(grid, cell.bit);
+}
+
+// Joins walk through junctions as pixels: they are few.
 Pixel Step(Pixel cell, int direction) {
     return {cell.x + kStepX[direction], cell.y + kStepY[direction]};
 }
@@ -47,14 +103,6 @@ Word BitOf(Pixel cell) {
 
 Word& WordOf(BitGrid& grid, Pixel cell) {
     return grid.row(cell.y)[cell.x / BitGrid::kBitsPerWord];
-}
-
-Word WordOf(const BitGrid& grid, Pixel cell) {
-    return grid.row(cell.y)[cell.x / BitGrid::kBitsPerWord];
-}
-
-bool IsSet(const BitGrid& grid, Pixel cell) {
-    return (WordOf(grid, cell) & BitOf(cell)) != 0;
 }
 
 unsigned RingOf(const BitGrid& grid, Pixel cell) {
@@ -102,7 +150,7 @@ public:
         : grid_(grid), paths_(cells), junctions_(grid.width(), grid.height()),
           ports_(grid.width(), grid.height()), visited_(grid.width(), grid.height()),
           kernels_(ActiveAnalysisKernels()), rowEnds_(static_cast<std::size_t>(grid.wordsPerRow())),
-          rowLines_(rowEnds_.size()), rowJunctions_(rowEnds_.size()) {}
+          rowLines_(rowEnds_.size()), rowJunctions_(rowEnds_.size()), places_(grid) {}
 
     SkeletonGraph graph() && {
         build();
@@ -153,26 +201,16 @@ private:
     // End points are the ports outside junctions.
     Word endPointsAt(std::size_t i) const { return ports_.words()[i] & ~junctions_.words()[i]; }
 
-    bool isNodeCell(Pixel cell) const {
+    bool isNodeCell(Place cell) const {
         return ((WordOf(junctions_, cell) | WordOf(ports_, cell)) & BitOf(cell)) != 0;
     }
 
-    // Where the count of ports before the group of word w of row y is kept, and where that
-    // before the word within its group.
-    std::size_t groupIndex(int y, int w) const {
-        return static_cast<std::size_t>(y) * groupsPerRow_ +
-               static_cast<std::size_t>(w / kWordsPerGroup);
-    }
-    std::size_t inGroupIndex(int y, int w) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(grid_.wordsPerRow()) +
-               static_cast<std::size_t>(w);
-    }
-
-    // The number of a port among all of them in reading order.
-    std::uint32_t portNumber(Pixel cell) const {
-        const int w = cell.x / BitGrid::kBitsPerWord;
-        return portsBefore_[groupIndex(cell.y, w)] + portsInGroupBefore_[inGroupIndex(cell.y, w)] +
-               static_cast<std::uint32_t>(CountCells(WordOf(ports_, cell) & (BitOf(cell) - 1)));
+    // The number of a port among all of them in reading order: the count before its word's
+    // group, before its word within the group, and before it in its word.
+    std::uint32_t portNumber(Place cell) const {
+        const std::size_t i = cell.bit / BitGrid::kBitsPerWord;
+        return portsBefore_[i / kWordsPerGroup] + portsInGroupBefore_[i] +
+               static_cast<std::uint32_t>(CountCells(ports_.words()[i] & (BitOf(cell) - 1)));
     }
 
     // Sorts the cells by their count of neighbours, whole words at once: junction cells and end
@@ -214,13 +252,9 @@ private:
     // hold ports already, and the end points among them are still the ports outside junctions.
     void findPorts() {
         // Written only where there are ports, the only counts looked up.
-        groupsPerRow_ =
-            static_cast<std::size_t>((grid_.wordsPerRow() + kWordsPerGroup - 1) / kWordsPerGroup);
-        portsBefore_ = std::make_unique_for_overwrite<std::uint32_t[]>(
-            static_cast<std::size_t>(grid_.height()) * groupsPerRow_);
-        portsInGroupBefore_ = std::make_unique_for_overwrite<std::uint8_t[]>(
-            static_cast<std::size_t>(grid_.height()) *
-            static_cast<std::size_t>(grid_.wordsPerRow()));
+        portsBefore_ =
+            std::make_unique_for_overwrite<std::uint32_t[]>(grid_.wordCount() / kWordsPerGroup + 1);
+        portsInGroupBefore_ = std::make_unique_for_overwrite<std::uint8_t[]>(grid_.wordCount());
         std::uint32_t ports = 0;
         std::size_t counted = SIZE_MAX; // the last group whose count was written
         for (int y = 0; y < grid_.height(); ++y)
@@ -243,12 +277,11 @@ private:
                     continue;
                 ports_.words()[i] = portWord;
                 // The words before it in its group hold no port.
-                if (const std::size_t group = groupIndex(y, w); group != counted) {
+                if (const std::size_t group = i / kWordsPerGroup; group != counted) {
                     portsBefore_[group] = ports;
                     counted = group;
                 }
-                portsInGroupBefore_[inGroupIndex(y, w)] =
-                    static_cast<std::uint8_t>(ports - portsBefore_[counted]);
+                portsInGroupBefore_[i] = static_cast<std::uint8_t>(ports - portsBefore_[counted]);
                 ports += static_cast<std::uint32_t>(CountCells(portWord));
             }
         portCount_ = ports;
@@ -279,7 +312,7 @@ private:
         return lineEnds / 2 + endsTouchingNodes - endsTouchingEnds / 2;
     }
 
-    void claim(Pixel cell, std::uint32_t node) {
+    void claim(Place cell, std::uint32_t node) {
         if (IsSet(ports_, cell))
             nodeOf_[portNumber(cell)] = node;
         cells_.push_back(cell);
@@ -288,7 +321,7 @@ private:
     // A node from its first cell in reading order: an end point alone, or a junction grown
     // breadth first over the touching junction cells not yet visited, its cells being the queue.
     // Returns how many branch ends meet it: one per neighbour outside it, so a loop counts twice.
-    std::uint32_t addNode(Pixel start, bool junction) {
+    std::uint32_t addNode(Place start, bool junction) {
         const auto id = static_cast<std::uint32_t>(endCount_.size());
         cells_.clear();
         claim(start, id);
@@ -297,13 +330,13 @@ private:
         WordOf(visited_, start) |= BitOf(start);
         std::uint32_t ends = 0;
         for (std::size_t next = 0; next < cells_.size(); ++next) {
-            const Pixel cell = cells_[next];
+            const Place cell = cells_[next];
             const unsigned junctions = RingOf(junctions_, cell);
             if (IsSet(ports_, cell))
                 ends += static_cast<std::uint32_t>(CountInRing(RingOf(grid_, cell) & ~junctions));
             for (unsigned around = junctions & ~RingOf(visited_, cell); around != 0;
                  around &= around - 1) {
-                const Pixel neighbour = Step(cell, std::countr_zero(around));
+                const Place neighbour = places_.step(cell, std::countr_zero(around));
                 WordOf(visited_, neighbour) |= BitOf(neighbour);
                 claim(neighbour, id);
             }
@@ -352,27 +385,27 @@ private:
                     const bool junction = ((ends >> bit) & 1u) == 0;
                     if (allCells)
                         starts_.push_back(cellsSoFar);
-                    endCount_.push_back(static_cast<std::uint8_t>(std::min<std::uint32_t>(
-                        addNode({w * BitGrid::kBitsPerWord + bit, y}, junction), kManyEnds)));
+                    const Place start{i * BitGrid::kBitsPerWord + static_cast<std::size_t>(bit)};
+                    endCount_.push_back(static_cast<std::uint8_t>(
+                        std::min<std::uint32_t>(addNode(start, junction), kManyEnds)));
                     cellsSoFar += static_cast<std::uint32_t>(cells_.size());
                     if (allCells)
-                        graph_.nodePixels.insert(graph_.nodePixels.end(), cells_.begin(),
-                                                 cells_.end());
+                        for (const Place cell : cells_)
+                            graph_.nodePixels.push_back(places_.pixel(cell));
                     else
-                        graph_.nodePixels.push_back(cells_.front());
+                        graph_.nodePixels.push_back(places_.pixel(start));
                     if (!allCells && endCount_[id] == 2)
-                        for (const Pixel cell : cells_)
+                        for (const Place cell : cells_)
                             if (IsSet(ports_, cell))
                                 twoEndPorts_.push_back({portNumber(cell), cell});
                     // A piece's first cell in reading order is one of its nodes' or its
                     // branches' inner cells; few of those come before their node's first.
-                    const std::uint64_t place = PlaceOf(cells_.front());
-                    std::uint64_t first = place;
-                    for (const Pixel cell : cells_)
+                    Place first = start;
+                    for (const Place cell : cells_)
                         if (IsSet(ports_, cell))
                             traceFrom(id, cell, junction, first);
-                    if (first < place)
-                        firstBefore_.push_back({id, first});
+                    if (first < start)
+                        firstBefore_.push_back({id, first.bit});
                     // A junction may have claimed cells further along the word.
                     left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
                 }
@@ -397,21 +430,20 @@ private:
     // Follows cells with two neighbours from first, one step from start, until it comes to a
     // node or back to start, and returns where. Appends each cell but that last one to the
     // pixels where all are listed, marks it visited and lowers firstPlace to its place.
-    Pixel follow(Pixel start, Pixel first, int direction, double& length,
-                 std::uint64_t& firstPlace) {
-        Pixel cell = first;
+    Place follow(Place start, Place first, int direction, double& length, Place& firstPlace) {
+        Place cell = first;
         length += StepLength(direction);
-        for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && !(cell == start);
+        for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && cell != start;
              around = RingOf(grid_, cell)) {
             if (paths_ == PathCells::All)
-                graph_.pathPixels.push_back(cell);
-            firstPlace = std::min(firstPlace, PlaceOf(cell));
+                graph_.pathPixels.push_back(places_.pixel(cell));
+            firstPlace = std::min(firstPlace, cell);
             ++followedCells_;
             WordOf(visited_, cell) |= BitOf(cell);
             // Onwards is the neighbour that is not the one we came from.
             const unsigned back = 1u << ((direction + 4) % 8);
             direction = std::countr_zero(around & ~back);
-            cell = Step(cell, direction);
+            cell = places_.step(cell, direction);
             length += StepLength(direction);
         }
         return cell;
@@ -419,32 +451,32 @@ private:
 
     // The branches leaving a port of node id that were not found from their other end, lowering
     // firstPlace to the place of their first inner cell.
-    void traceFrom(std::uint32_t id, Pixel cell, bool junction, std::uint64_t& firstPlace) {
+    void traceFrom(std::uint32_t id, Place cell, bool junction, Place& firstPlace) {
         unsigned around = RingOf(grid_, cell);
         // Touching junction cells are one node.
         if (junction)
             around &= ~RingOf(junctions_, cell);
         for (; around != 0; around &= around - 1) {
             const int direction = std::countr_zero(around);
-            const Pixel next = Step(cell, direction);
+            const Place next = places_.step(cell, direction);
             // A line already followed from its other end arrived here; two touching nodes are
             // joined by a branch without inner cells, found from both sides, kept once.
-            if (isNodeCell(next) ? PlaceOf(next) < PlaceOf(cell) : IsSet(visited_, next))
+            if (isNodeCell(next) ? next < cell : IsSet(visited_, next))
                 continue;
             SkeletonPath branch{0, id};
             branch.firstPixel = graph_.pathPixels.size();
             if (paths_ == PathCells::All)
-                graph_.pathPixels.push_back(cell);
-            const Pixel last = follow(cell, next, direction, branch.length, firstPlace);
+                graph_.pathPixels.push_back(places_.pixel(cell));
+            const Place last = follow(cell, next, direction, branch.length, firstPlace);
             // The node it arrives at may be found later; until all are, its port stands for it.
             branch.to = portNumber(last);
             if (paths_ == PathCells::CycleStarts) {
                 if (endCount_[id] == 2)
-                    leavingTwoEnds_.push_back({cell, last});
+                    leavingTwoEnds_.push_back({places_.pixel(cell), places_.pixel(last)});
                 measured_.push_back({id, branch.to, branch.length});
                 continue;
             }
-            graph_.pathPixels.push_back(last);
+            graph_.pathPixels.push_back(places_.pixel(last));
             branch.pixelCount =
                 static_cast<std::uint32_t>(graph_.pathPixels.size() - branch.firstPixel);
             graph_.branches.push_back(branch);
@@ -453,10 +485,11 @@ private:
 
     // The cell of a port of a node with two ends.
     Pixel twoEndPort(std::uint32_t port) const {
-        return std::lower_bound(
-                   twoEndPorts_.begin(), twoEndPorts_.end(), port,
-                   [](const auto& entry, std::uint32_t number) { return entry.first < number; })
-            ->second;
+        return places_.pixel(std::lower_bound(twoEndPorts_.begin(), twoEndPorts_.end(), port,
+                                              [](const auto& entry, std::uint32_t number) {
+                                                  return entry.first < number;
+                                              })
+                                 ->second);
     }
 
     // With every node found, each branch's port becomes its node. Measuring puts aside as paths
@@ -490,7 +523,7 @@ private:
             twoEndPorts_ = {};
             leavingTwoEnds_ = {};
         }
-        cells_ = std::vector<Pixel>();
+        cells_ = std::vector<Place>();
         tracedBranches_ = graph_.branches.size();
         tracedBranchPixels_ = graph_.pathPixels.size();
         // Only where branches arrive was the node of a port looked up.
@@ -515,16 +548,16 @@ private:
                     const int bit = std::countr_zero(bits);
                     if ((visited_.words()[i] >> bit) & 1u)
                         continue;
-                    const Pixel start{w * BitGrid::kBitsPerWord + bit, y};
+                    const Place start{i * BitGrid::kBitsPerWord + static_cast<std::size_t>(bit)};
                     SkeletonPath cycle{0};
                     cycle.firstPixel = graph_.pathPixels.size();
-                    graph_.pathPixels.push_back(start);
+                    graph_.pathPixels.push_back(places_.pixel(start));
                     WordOf(visited_, start) |= BitOf(start);
                     const int direction = std::countr_zero(RingOf(grid_, start));
                     // The start is the cycle's first cell in reading order.
-                    std::uint64_t unused = 0;
+                    Place unused = start;
                     ++followedCells_;
-                    follow(start, Step(start, direction), direction, cycle.length, unused);
+                    follow(start, places_.step(start, direction), direction, cycle.length, unused);
                     cycle.pixelCount =
                         static_cast<std::uint32_t>(graph_.pathPixels.size() - cycle.firstPixel);
                     graph_.cycles.push_back(cycle);
@@ -565,7 +598,7 @@ private:
         std::vector<Piece> pieces;
         for (std::uint32_t id = 0; id < nodes.size(); ++id)
             if (root[id] == id)
-                pieces.push_back({PlaceOf(graph_.position(nodes[id])), Kind::Nodes, id});
+                pieces.push_back({places_.of(graph_.position(nodes[id])).bit, Kind::Nodes, id});
         for (const auto& [id, place] : firstBefore_) {
             Piece& piece = *std::lower_bound(
                 pieces.begin(), pieces.end(), find(id),
@@ -575,9 +608,9 @@ private:
         firstBefore_ = {};
         for (std::uint32_t i = 0; i < graph_.cycles.size(); ++i)
             pieces.push_back(
-                {PlaceOf(graph_.pathPixels[graph_.cycles[i].firstPixel]), Kind::Cycle, i});
+                {places_.of(graph_.pathPixels[graph_.cycles[i].firstPixel]).bit, Kind::Cycle, i});
         for (const Pixel dot : dots_)
-            pieces.push_back({PlaceOf(dot), Kind::Dot, 0});
+            pieces.push_back({places_.of(dot).bit, Kind::Dot, 0});
         if (pieces.size() >= kNone)
             throw std::length_error("too many skeleton cells to analyse");
         std::sort(pieces.begin(), pieces.end(),
@@ -827,11 +860,11 @@ private:
     BitGrid visited_;
     const AnalysisKernels& kernels_;
     std::vector<Word> rowEnds_, rowLines_, rowJunctions_; // of the row sortRow last sorted
+    Places places_;
     // Per group of words of a row, how many ports come before it in reading order, and per word
     // how many come before it in its group: a dense skeleton looks up a port for each cell of
     // its nodes and each branch, and counting the ports of the words before it costs more than
     // the pages of a byte per word. And per port, its node, while branches are traced.
-    std::size_t groupsPerRow_ = 0;
     std::unique_ptr<std::uint32_t[]> portsBefore_;
     std::unique_ptr<std::uint8_t[]> portsInGroupBefore_;
     std::unique_ptr<std::uint32_t[]> nodeOf_;
@@ -846,7 +879,7 @@ private:
     // Where each node's cells start among all nodes', and where they end; with all cells only.
     std::vector<std::uint32_t> starts_;
     std::vector<Pixel> dots_;
-    std::vector<Pixel> cells_; // of the node being found or traced
+    std::vector<Place> cells_; // of the node being found or traced
     SkeletonGraph graph_;
     std::size_t tracedBranches_ = 0;
     std::size_t tracedBranchPixels_ = 0;
@@ -863,7 +896,7 @@ private:
     std::vector<MeasuredBranch> measured_;
     // While nodes are found, for measuring: the ports of nodes with two ends, by number, and
     // where each branch leaving such a node starts and ends.
-    std::vector<std::pair<std::uint32_t, Pixel>> twoEndPorts_;
+    std::vector<std::pair<std::uint32_t, Place>> twoEndPorts_;
     std::vector<std::array<Pixel, 2>> leavingTwoEnds_;
 };
 
