@@ -95,8 +95,9 @@ bool WriteTables(const Options& options, const BatchResult& result) {
     const bool volumes = options.picture.volume;
     write(options.stats,
           [&](const QString& name) { WriteTable(name, StatsTable(result.analyses, volumes)); });
-    write(options.branches,
-          [&](const QString& name) { WriteBranchTable(name, result.analyses, volumes); });
+    write(options.branches, [&](const QString& name) {
+        WriteBranchTable(name, result.analyses, volumes, PictureThreads(options.picture));
+    });
     write(options.lines, [&](const QString& name) { WriteLinesFile(name, result.lines); });
     return written;
 }

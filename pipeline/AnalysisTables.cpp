@@ -1,15 +1,18 @@
 #include "AnalysisTables.h"
 
 #include "ResultFile.h"
+#include "ThreadTeam.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,7 +43,9 @@ BranchEnd KindOf(skel::NodeKind kind) {
 // building each field as a string of its own costs several times the formatting.
 class RowText {
 public:
-    explicit RowText(std::size_t room) : text_(room, '\0') {}
+    // Room that no row reaches is never touched, so is never memory the process holds.
+    explicit RowText(std::size_t room)
+        : text_(std::make_unique_for_overwrite<char[]>(room)), room_(room) {}
 
     void put(std::string_view field) {
         std::memcpy(end_(), field.data(), field.size());
@@ -48,8 +53,8 @@ public:
     }
     void put(char c) { text_[size_++] = c; }
     template <std::integral Integer> void put(Integer value) {
-        size_ = static_cast<std::size_t>(
-            std::to_chars(end_(), text_.data() + text_.size(), value).ptr - text_.data());
+        size_ = static_cast<std::size_t>(std::to_chars(end_(), text_.get() + room_, value).ptr -
+                                         text_.get());
     }
     // Three decimals, correctly rounded with ties to even: in whole thousandths
     // where the scaling's rounding error cannot carry the value across a half, which is nearly
@@ -71,15 +76,13 @@ public:
             return;
         }
         size_ = static_cast<std::size_t>(
-            std::to_chars(end_(), text_.data() + text_.size(), length, std::chars_format::fixed, 3)
-                .ptr -
-            text_.data());
+            std::to_chars(end_(), text_.get() + room_, length, std::chars_format::fixed, 3).ptr -
+            text_.get());
     }
     std::size_t size() const { return size_; }
-    std::size_t room() const { return text_.size() - size_; }
     // Writes what was put and starts again; false when the device refused it.
     bool flush(QIODevice& device) {
-        const auto written = device.write(text_.data(), static_cast<qint64>(size_));
+        const auto written = device.write(text_.get(), static_cast<qint64>(size_));
         const bool all = written == static_cast<qint64>(size_);
         size_ = 0;
         return all;
@@ -90,9 +93,10 @@ private:
     static constexpr double kExactThousandths = 0x1p40;
     static constexpr double kRoundingMargin = 0x1p-10;
 
-    char* end_() { return text_.data() + size_; }
+    char* end_() { return text_.get() + size_; }
 
-    std::string text_;
+    std::unique_ptr<char[]> text_;
+    std::size_t room_;
     std::size_t size_ = 0;
 };
 
@@ -182,64 +186,80 @@ QByteArray StatsTable(const std::vector<PictureAnalysis>& pictures, bool volumes
 }
 
 void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis>& pictures,
-                      bool volumes) {
-    // A row at a time through a buffer: a dense skeleton's table runs to gigabytes.
+                      bool volumes, int threads) {
+    // Rows are formatted a block at a time on every thread and written in order, a round of
+    // blocks at a time: a dense skeleton has millions, and its table runs to gigabytes.
+    constexpr std::size_t kRowsPerBlock = 2048;
+    // Beyond the name, a row takes at most eight numbers of 20 characters, a length of 313, two
+    // kinds and its separators.
+    constexpr std::size_t kRowRoom = 512;
+    std::size_t nameRoom = 0;
+    for (const PictureAnalysis& picture : pictures)
+        nameRoom = std::max(nameRoom, static_cast<std::size_t>(Field(picture.picture).size()));
+    skel::ThreadTeam team(threads);
+    std::vector<RowText> blocks;
+    for (int i = 0; i < team.size(); ++i)
+        blocks.emplace_back(kRowsPerBlock * (kRowRoom + nameRoom));
     WriteResultFile(fileName, [&](QIODevice& device) {
-        // Beyond the name, a row takes at most eight numbers of 20 characters, a length of 313,
-        // two kinds and its separators.
-        constexpr std::size_t kRowRoom = 512;
-        constexpr std::size_t kFlushAt = std::size_t{1} << 16;
-        std::size_t room = kFlushAt + kRowRoom;
-        for (const PictureAnalysis& picture : pictures)
-            room = std::max(room, kFlushAt + kRowRoom +
-                                      static_cast<std::size_t>(Field(picture.picture).size()));
-        RowText rows(room);
-        rows.put(volumes ? "picture,component,branch,from_kind,from_x,from_y,from_z,to_kind,to_x,"
-                           "to_y,to_z,length\n"
-                         : "picture,component,branch,from_kind,from_x,from_y,to_kind,to_x,to_y,"
-                           "length\n");
-        const auto putEnd = [&](BranchEnd kind, auto... coordinates) {
-            rows.put(EndName(kind));
-            ((rows.put(','), rows.put(coordinates)), ...);
-            rows.put(',');
-        };
+        RowText& header = blocks.front();
+        header.put(volumes ? "picture,component,branch,from_kind,from_x,from_y,from_z,to_kind,"
+                             "to_x,to_y,to_z,length\n"
+                           : "picture,component,branch,from_kind,from_x,from_y,to_kind,to_x,to_y,"
+                             "length\n");
+        if (!header.flush(device))
+            return false;
         for (const PictureAnalysis& picture : pictures) {
             const QByteArray name = Field(picture.picture);
             const std::string_view nameText(name.constData(),
                                             static_cast<std::size_t>(name.size()));
-            std::uint64_t number = 0;
-            const auto putStart = [&](std::uint32_t component) {
+            // Rows are numbered from 1 in each picture's table.
+            const auto putRow = [&](RowText& rows, std::size_t i, const auto& row,
+                                    auto... coordinates) {
                 rows.put(nameText);
                 rows.put(',');
-                rows.put(component);
+                rows.put(row.component);
                 rows.put(',');
-                rows.put(++number);
+                rows.put(std::uint64_t{i} + 1);
                 rows.put(',');
-            };
-            const auto finishRow = [&](double length) {
-                rows.putLength(length);
+                const auto putEnd = [&](BranchEnd kind, const auto& end) {
+                    rows.put(EndName(kind));
+                    ((rows.put(','), rows.put(end.*coordinates)), ...);
+                    rows.put(',');
+                };
+                putEnd(row.fromKind, row.from);
+                putEnd(row.toKind, row.to);
+                rows.putLength(row.length);
                 rows.put('\n');
-                return rows.size() < kFlushAt || rows.flush(device);
             };
-            for (std::size_t i = 0, count = BranchRowCount(picture); i < count; ++i) {
-                constexpr std::size_t kRowsAhead = 16;
-                PrefetchEnds(picture.graph, i + kRowsAhead);
-                const BranchRow row = BranchRowAt(picture, i);
-                putStart(row.component);
-                putEnd(row.fromKind, row.from.x, row.from.y);
-                putEnd(row.toKind, row.to.x, row.to.y);
-                if (!finishRow(row.length))
-                    return false;
-            }
-            for (const VolumeBranchRow& row : picture.volumeBranches) {
-                putStart(row.component);
-                putEnd(row.fromKind, row.from.x, row.from.y, row.from.z);
-                putEnd(row.toKind, row.to.x, row.to.y, row.to.z);
-                if (!finishRow(row.length))
-                    return false;
+            const auto putRows = [&](RowText& rows, std::size_t first, std::size_t end) {
+                for (std::size_t i = first; i < end; ++i) {
+                    if (!picture.volumeBranches.empty()) {
+                        putRow(rows, i, picture.volumeBranches[i], &skel::Voxel::x, &skel::Voxel::y,
+                               &skel::Voxel::z);
+                        continue;
+                    }
+                    constexpr std::size_t kRowsAhead = 16;
+                    PrefetchEnds(picture.graph, i + kRowsAhead);
+                    putRow(rows, i, BranchRowAt(picture, i), &skel::Pixel::x, &skel::Pixel::y);
+                }
+            };
+            const std::size_t count = picture.volumeBranches.empty()
+                                          ? BranchRowCount(picture)
+                                          : picture.volumeBranches.size();
+            const std::size_t perRound = kRowsPerBlock * blocks.size();
+            for (std::size_t round = 0; round < count; round += perRound) {
+                const std::size_t rows = std::min(perRound, count - round);
+                const std::size_t blocksNow = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
+                team.forEach(blocksNow, team.size(), [&](std::size_t block) {
+                    const std::size_t first = round + block * kRowsPerBlock;
+                    putRows(blocks[block], first, std::min(first + kRowsPerBlock, count));
+                });
+                for (std::size_t block = 0; block < blocksNow; ++block)
+                    if (!blocks[block].flush(device))
+                        return false;
             }
         }
-        return rows.flush(device);
+        return true;
     });
 }
 

@@ -61,10 +61,10 @@ PictureAnalysis SummarizeGraph(const QString& picture, const skel::VolumeSkeleto
 // are not counted in 3-D.
 QByteArray StatsTable(const std::vector<PictureAnalysis>& pictures, bool volumes = false);
 
-// The branch table, likewise, written as WriteTable writes, without holding it whole. Volumes'
-// have the planes of the ends too (from_z, to_z).
+// The branch table, likewise, written as WriteTable writes, without holding it whole, its rows
+// formatted on up to `threads` threads. Volumes' have the planes of the ends too (from_z, to_z).
 void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis>& pictures,
-                      bool volumes = false);
+                      bool volumes, int threads);
 
 // Replaces `fileName` ("-": standard output) only once the whole table is
 // written, as WriteResultFile does. Throws Exception with the system's reason.

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <malloc.h>
 #include <memory>
 #include <new>
@@ -171,6 +172,17 @@ template <typename Analysis> auto Refusing(Analysis analyze) {
     }
 }
 
+// Whether a skeleton holds more than one cell in kDenseShare of the picture: by then, with
+// junctions everywhere, measuring it takes longer than writing the result.
+bool IsDense(const skel::BinaryGrid& skeleton) {
+    constexpr std::int64_t kDenseShare = 32;
+    std::int64_t cells = 0;
+    for (int y = 0; y < skeleton.height(); ++y)
+        for (int w = 0; w < skeleton.wordsPerRow(); ++w)
+            cells += skel::CountCells(skeleton.row(y)[w]);
+    return cells * kDenseShare > std::int64_t{skeleton.width()} * skeleton.height();
+}
+
 // Thins one page's shapes, measures them if asked and writes the result.
 void FinishPage(Shapes shapes, int page, const QString& input, const QString& output,
                 const SkeletonizeOptions& options, const PictureFormat& format,
@@ -200,8 +212,7 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
     else if (analyzing && (erased = skel::CountVanishedPieces(*before, grid)) > 0)
         result.warnings << ErasedPiecesWarning(page, erased);
     before.reset();
-    if (analyzing) {
-        Tell(progress, page, Phase::Analysing, 0, 0);
+    const auto analyze = [&] {
         // Only lines follow the branches' cells.
         std::optional<skel::MeasuredGraph> measured;
         if (options.traceLines) {
@@ -228,14 +239,35 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
         // Measuring leaves its working lists as free memory scattered through the heap; handed
         // back now, the result's rows are written in it rather than on top of it.
         malloc_trim(0);
+    };
+    // Unpruned, the result is the thinned grid as it stands, so a dense skeleton, whose
+    // measuring takes longer than writing, is measured on another thread while the file is
+    // written; a sparse one is measured first, as its working grids would add to the writer's
+    // memory and save little time. Only once both are done is the file put in place, so that a
+    // failed measurement leaves no result; standard output cannot be taken back.
+    std::future<void> measuring;
+    if (analyzing) {
+        Tell(progress, page, Phase::Analysing, 0, 0);
+        if (options.prune == 0 && PictureThreads(options) > 1 && pageOutput != QLatin1String("-") &&
+            IsDense(grid))
+            measuring = std::async(std::launch::async, analyze);
+        else
+            analyze();
     }
     const int height = grid.height();
     RowsWritten written;
     if (progress)
         written = [&](int rows) { Tell(progress, page, Phase::Writing, rows, height); };
-    WriteResultFile(pageOutput,
-                    PageResultWriter(grid, options.style, format, overlay, shapes.dotsPerMetre,
-                                     PictureThreads(options), written));
+    WriteResultFile(pageOutput, [&, write = PageResultWriter(
+                                        grid, options.style, format, overlay, shapes.dotsPerMetre,
+                                        PictureThreads(options), written)](QIODevice& device) {
+        const bool complete = write(device);
+        if (measuring.valid()) {
+            Tell(progress, page, Phase::Analysing, 0, 0);
+            measuring.get();
+        }
+        return complete;
+    });
     // Writers of whole pictures tell no rows.
     Tell(progress, page, Phase::Writing, height, height);
     result.outputs << pageOutput;
