@@ -16,8 +16,10 @@ inline constexpr int kStepX[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 inline constexpr int kStepY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr double kDiagonalStep = 1.4142135623730951;
 
+// Looked up rather than chosen: along a dense skeleton's lines the kind of step is a coin toss.
 inline double StepLength(int direction) {
-    return direction % 2 == 0 ? 1.0 : kDiagonalStep;
+    static constexpr double kLengths[2] = {1.0, kDiagonalStep};
+    return kLengths[direction & 1];
 }
 
 // Columns x - 1 to x + 1 of a row as bits 0 to 2, read as the two bytes holding them (the words
