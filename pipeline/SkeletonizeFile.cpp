@@ -262,10 +262,9 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
                                         grid, options.style, format, overlay, shapes.dotsPerMetre,
                                         PictureThreads(options), written)](QIODevice& device) {
         const bool complete = write(device);
-        if (measuring.valid()) {
-            Tell(progress, page, Phase::Analysing, 0, 0);
+        // Phases are told in order: the last rows written stand until the measurement is done.
+        if (measuring.valid())
             measuring.get();
-        }
         return complete;
     });
     // Writers of whole pictures tell no rows.
