@@ -24,9 +24,9 @@ SkeletonAnalysis AnalyzeSkeleton(const BinaryGrid& skeleton, double pruneLength)
     return {std::move(minimal), std::move(graph)};
 }
 
-SkeletonMeasurement MeasureSkeleton(const BinaryGrid& skeleton, double pruneLength) {
+SkeletonMeasurement MeasureSkeleton(const BinaryGrid& skeleton, double pruneLength, int threads) {
     BinaryGrid minimal = MinimalOf(skeleton, pruneLength);
-    MeasuredGraph graph = MeasureSkeletonGraph(minimal);
+    MeasuredGraph graph = MeasureSkeletonGraph(minimal, threads);
     return {std::move(minimal), std::move(graph)};
 }
 

@@ -18,7 +18,8 @@ struct SkeletonMeasurement {
     MeasuredGraph graph;
 };
 
-// The same with only what measuring needs of the graph.
-SkeletonMeasurement MeasureSkeleton(const BinaryGrid& skeleton, double pruneLength = 0);
+// The same with only what measuring needs of the graph, on up to `threads` threads.
+SkeletonMeasurement MeasureSkeleton(const BinaryGrid& skeleton, double pruneLength = 0,
+                                    int threads = HardwareThreads());
 
 } // namespace skel

@@ -5,15 +5,18 @@
 #include "NeighbourWords.h"
 #include "Neighbourhood.h"
 #include "ThinningRule.h"
+#include "ThreadTeam.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <memory>
 #include <numeric>
 #include <span>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace skel {
 namespace {
@@ -23,6 +26,11 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::uint32_t kManyEnds = 3;
 // Words whose ports a byte can count: three hold at most 192.
 constexpr int kWordsPerGroup = 4;
+// Measuring traces a dense skeleton's branches on several threads once its nodes are found, a
+// chunk of nodes to each, but then follows each line from both ends: only on kFewestThreads and
+// more does that save time, and only where chunks of kNodesPerChunk nodes are many.
+constexpr int kFewestThreads = 4;
+constexpr std::uint32_t kNodesPerChunk = 4096;
 
 // Which cells of its paths and nodes a graph lists.
 enum class PathCells : std::uint8_t {
@@ -146,8 +154,8 @@ template <typename Item> void Reserve(std::vector<Item>& list, std::size_t size)
 // list grows to twice what it holds.
 class GraphBuilder {
 public:
-    GraphBuilder(const BitGrid& grid, PathCells cells)
-        : grid_(grid), paths_(cells), junctions_(grid.width(), grid.height()),
+    GraphBuilder(const BitGrid& grid, PathCells cells, ThreadTeam* team = nullptr)
+        : grid_(grid), paths_(cells), team_(team), junctions_(grid.width(), grid.height()),
           ports_(grid.width(), grid.height()), visited_(grid.width(), grid.height()),
           kernels_(ActiveAnalysisKernels()), rowEnds_(static_cast<std::size_t>(grid.wordsPerRow())),
           rowLines_(rowEnds_.size()), rowJunctions_(rowEnds_.size()), places_(grid) {}
@@ -370,6 +378,30 @@ private:
         endCount_.reserve(nodeBound_);
         if (!allCells)
             Reserve(graph_.nodePixels, nodeBound_);
+        const int threads = paths_ == PathCells::CycleStarts && team_ != nullptr
+                                ? team_->threadsFor(nodeBound_, kNodesPerChunk)
+                                : 1;
+        if (threads >= kFewestThreads) {
+            growNodes([](std::uint32_t, Place, bool) {});
+            traceShared(threads);
+            return;
+        }
+        growNodes([&](std::uint32_t id, Place start, bool junction) {
+            // A piece's first cell in reading order is one of its nodes' or its branches' inner
+            // cells; few of those come before their node's first.
+            Place first = start;
+            for (const Place cell : cells_)
+                if (IsSet(ports_, cell))
+                    traceFrom(id, cell, junction, first);
+            if (first < start)
+                firstBefore_.push_back({id, first.bit});
+        });
+    }
+
+    // End points and junctions in the reading order of their first cell, each grown into cells_
+    // and handed to grown(id, first cell, whether a junction).
+    template <typename Grown> void growNodes(Grown grown) {
+        const bool allCells = paths_ == PathCells::All;
         std::uint32_t cellsSoFar = 0;
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
@@ -393,25 +425,158 @@ private:
                         for (const Place cell : cells_)
                             graph_.nodePixels.push_back(places_.pixel(cell));
                     else
-                        graph_.nodePixels.push_back(places_.pixel(start));
+                        graph_.nodePixels.push_back({w * BitGrid::kBitsPerWord + bit, y});
                     if (!allCells && endCount_[id] == 2)
                         for (const Place cell : cells_)
                             if (IsSet(ports_, cell))
                                 twoEndPorts_.push_back({portNumber(cell), cell});
-                    // A piece's first cell in reading order is one of its nodes' or its
-                    // branches' inner cells; few of those come before their node's first.
-                    Place first = start;
-                    for (const Place cell : cells_)
-                        if (IsSet(ports_, cell))
-                            traceFrom(id, cell, junction, first);
-                    if (first < start)
-                        firstBefore_.push_back({id, first.bit});
+                    grown(id, start, junction);
                     // A junction may have claimed cells further along the word.
                     left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
                 }
             }
         if (allCells)
             starts_.push_back(nodeCellCount_);
+    }
+
+    // What tracing a chunk of nodes on a thread of its own found, appended in the order of the
+    // chunks once a round of them is done, so that the lists are as tracing them in turn leaves
+    // them.
+    // A cache line of its own: its lists grow with every branch, on different threads.
+    struct alignas(64) ChunkTrace {
+        std::vector<MeasuredBranch> branches;
+        std::vector<std::array<Pixel, 2>> leavingTwoEnds;
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> firstBefore;
+        std::size_t followed = 0;
+        std::vector<Place> cells; // of the node being traced
+        // Where the lines back to it that were kept arrive, and whence they would leave again.
+        std::vector<std::pair<Place, int>> returns;
+    };
+
+    // Measuring's branches, traced a chunk of nodes to a thread, a round of chunks at a time to
+    // bound what waits to be appended. Tracing in turn keeps a branch where it is first found;
+    // here a thread cannot know that before it reaches the other end, so it follows every line
+    // from its node and keeps those whose start comes first in that order.
+    void traceShared(int threads) {
+        const auto nodes = static_cast<std::uint32_t>(endCount_.size());
+        std::vector<ChunkTrace> chunks(static_cast<std::size_t>(threads));
+        // A few chunks a thread at least, which only small graphs shared for testing fall short of.
+        const std::uint32_t perChunk = std::clamp<std::uint32_t>(
+            nodes / (4 * static_cast<std::uint32_t>(threads)), 1, kNodesPerChunk);
+        const std::size_t perRound = std::size_t{perChunk} * chunks.size();
+        for (std::size_t round = 0; round < nodes; round += perRound) {
+            const std::size_t count =
+                (std::min<std::size_t>(perRound, nodes - round) + perChunk - 1) / perChunk;
+            team_->forEach(count, threads, [&](std::size_t c) {
+                ChunkTrace& chunk = chunks[c];
+                const auto first = static_cast<std::uint32_t>(round + c * perChunk);
+                const std::uint32_t end = std::min(first + perChunk, nodes);
+                for (std::uint32_t id = first; id < end; ++id)
+                    traceNodeShared(id, chunk);
+            });
+            for (std::size_t c = 0; c < count; ++c) {
+                ChunkTrace& chunk = chunks[c];
+                measured_.insert(measured_.end(), chunk.branches.begin(), chunk.branches.end());
+                leavingTwoEnds_.insert(leavingTwoEnds_.end(), chunk.leavingTwoEnds.begin(),
+                                       chunk.leavingTwoEnds.end());
+                firstBefore_.insert(firstBefore_.end(), chunk.firstBefore.begin(),
+                                    chunk.firstBefore.end());
+                followedCells_ += chunk.followed;
+                chunk.branches.clear();
+                chunk.leavingTwoEnds.clear();
+                chunk.firstBefore.clear();
+                chunk.followed = 0;
+            }
+        }
+    }
+
+    // Grows node id again from its first cell, breadth first in the order addNode took, into
+    // chunk.cells, and traces the branches it keeps. Growing left every junction cell visited;
+    // growing again unmarks each as it is reached, which only this thread does to this
+    // junction's cells, though other threads change other cells of the same words.
+    void traceNodeShared(std::uint32_t id, ChunkTrace& chunk) {
+        const Place start = places_.of(graph_.nodePixels[id]);
+        std::vector<Place>& cells = chunk.cells;
+        cells.assign(1, start);
+        chunk.returns.clear();
+        const bool junction = IsSet(junctions_, start);
+        if (junction) {
+            // Most cells looked at are reached already, and a read is far cheaper than a change.
+            const auto reach = [&](Place cell) {
+                std::atomic_ref<Word> word(WordOf(visited_, cell));
+                if ((word.load(std::memory_order_relaxed) & BitOf(cell)) == 0)
+                    return false;
+                word.fetch_and(~BitOf(cell), std::memory_order_relaxed);
+                return true;
+            };
+            reach(start);
+            for (std::size_t next = 0; next < cells.size(); ++next) {
+                const Place cell = cells[next];
+                for (unsigned around = RingOf(junctions_, cell); around != 0;
+                     around &= around - 1) {
+                    const Place neighbour = places_.step(cell, std::countr_zero(around));
+                    if (reach(neighbour))
+                        cells.push_back(neighbour);
+                }
+            }
+        }
+        Place first = start;
+        for (const Place cell : cells)
+            if (IsSet(ports_, cell))
+                traceFromShared(id, cell, junction, chunk, first);
+        if (first < start)
+            chunk.firstBefore.push_back({id, first.bit});
+    }
+
+    // The branches leaving port `cell` of node id that tracing in turn would keep here: those to
+    // a later node, those back to this one not yet traced from their other end, and those without
+    // inner cells to a later cell.
+    void traceFromShared(std::uint32_t id, Place cell, bool junction, ChunkTrace& chunk,
+                         Place& firstPlace) {
+        unsigned around = RingOf(grid_, cell);
+        if (junction)
+            around &= ~RingOf(junctions_, cell);
+        for (; around != 0; around &= around - 1) {
+            const int direction = std::countr_zero(around);
+            const Place next = places_.step(cell, direction);
+            double length = StepLength(direction);
+            Place last = next;
+            Place lowest = firstPlace;
+            std::size_t inner = 0;
+            if (isNodeCell(next)) {
+                if (next < cell)
+                    continue;
+            } else if (std::find(chunk.returns.begin(), chunk.returns.end(),
+                                 std::pair{cell, direction}) != chunk.returns.end()) {
+                continue;
+            } else {
+                int step = direction;
+                for (unsigned ring = RingOf(grid_, last); CountInRing(ring) == 2 && last != cell;
+                     ring = RingOf(grid_, last)) {
+                    lowest = std::min(lowest, last);
+                    ++inner;
+                    // The other end marks the same cells, and nothing reads them until every
+                    // branch is traced.
+                    std::atomic_ref<Word>(WordOf(visited_, last))
+                        .fetch_or(BitOf(last), std::memory_order_relaxed);
+                    step = std::countr_zero(ring & ~(1u << ((step + 4) % 8)));
+                    last = places_.step(last, step);
+                    length += StepLength(step);
+                }
+                const std::uint32_t to = nodeOf_[portNumber(last)];
+                // A line back to the same node is kept from its end that is traced first here,
+                // as tracing in turn keeps it; its other end is then passed over.
+                if (to < id)
+                    continue;
+                if (to == id)
+                    chunk.returns.push_back({last, (step + 4) % 8});
+            }
+            chunk.followed += inner;
+            firstPlace = lowest;
+            if (endCount_[id] == 2)
+                chunk.leavingTwoEnds.push_back({places_.pixel(cell), places_.pixel(last)});
+            chunk.branches.push_back({id, portNumber(last), length});
+        }
     }
 
     // Only their cells could be counted beforehand, so the nodes are listed at their size once
@@ -852,6 +1017,7 @@ private:
 
     const BitGrid& grid_;
     PathCells paths_;
+    ThreadTeam* team_;  // for measuring, or none
     BitGrid junctions_; // cells with three or more neighbours
     // End points, and junction cells next to a cell outside junctions; until branches are traced.
     BitGrid ports_;
@@ -906,8 +1072,13 @@ SkeletonGraph BuildSkeletonGraph(const BitGrid& minimal) {
     return GraphBuilder(minimal, PathCells::All).graph();
 }
 
-MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal) {
-    return GraphBuilder(minimal, PathCells::CycleStarts).measured();
+MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal, int threads) {
+    ThreadTeam team(threads);
+    return MeasureSkeletonGraph(minimal, team);
+}
+
+MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal, ThreadTeam& team) {
+    return GraphBuilder(minimal, PathCells::CycleStarts, &team).measured();
 }
 
 MeasuredGraph MeasuredGraphOf(SkeletonGraph graph) {

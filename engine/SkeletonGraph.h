@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BitGrid.h"
+#include "ThreadTeam.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,8 +88,10 @@ struct MeasuredGraph {
 };
 
 // The same as BuildSkeletonGraph, holding beyond the measured graph, of the cells of paths, only
-// where the branches that joins replace meet their nodes.
-MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal);
+// where the branches that joins replace meet their nodes. A dense skeleton's branches are traced
+// on up to `threads` threads, or the team's, the graph the same whatever the threads.
+MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal, int threads = HardwareThreads());
+MeasuredGraph MeasureSkeletonGraph(const BitGrid& minimal, ThreadTeam& team);
 
 // What measuring keeps of a graph that lists every cell.
 MeasuredGraph MeasuredGraphOf(SkeletonGraph graph);

@@ -225,8 +225,9 @@ void FinishPage(Shapes shapes, int page, const QString& input, const QString& ou
             if (options.prune > 0)
                 grid = std::move(analysis.minimal);
         } else {
-            skel::SkeletonMeasurement measurement =
-                Refusing([&] { return skel::MeasureSkeleton(grid, options.prune); });
+            skel::SkeletonMeasurement measurement = Refusing([&] {
+                return skel::MeasureSkeleton(grid, options.prune, PictureThreads(options));
+            });
             measured = std::move(measurement.graph);
             if (options.prune > 0)
                 grid = std::move(measurement.minimal);

@@ -623,8 +623,12 @@ TEST_P(Scribble, MeasuredGraphIsTheSameGraph) {
             const auto pieceAt = [&](Pixel cell) {
                 return static_cast<std::uint32_t>(piece[cell.y * skeleton.width() + cell.x]);
             };
-            // Built lean, or shed from the full graph.
-            for (const MeasuredGraph& lean : {measurement.graph, MeasuredGraphOf(full)}) {
+            // Built lean, on one thread or its branches traced on several, or shed from the
+            // full graph.
+            ThreadTeam team(8, ThreadTeam::Sharing::Always);
+            for (const MeasuredGraph& lean :
+                 {measurement.graph, MeasureSkeletonGraph(all.minimal, team),
+                  MeasureSkeletonGraph(all.minimal, 1), MeasuredGraphOf(full)}) {
                 EXPECT_EQ(lean.components, full.components);
                 EXPECT_EQ(FiguresOf(lean), FiguresOf(full));
                 ASSERT_EQ(lean.nodes.size(), full.nodes.size());
