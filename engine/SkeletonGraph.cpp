@@ -382,7 +382,8 @@ private:
                                 ? team_->threadsFor(nodeBound_, kNodesPerChunk)
                                 : 1;
         if (threads >= kFewestThreads) {
-            growNodes([](std::uint32_t, Place, bool) {});
+            numberNodes();
+            claimShared(threads);
             traceShared(threads);
             return;
         }
@@ -439,6 +440,116 @@ private:
             starts_.push_back(nodeCellCount_);
     }
 
+    // End points and junctions numbered in the reading order of their first cell, every cell of
+    // a junction marked visited, for measuring on several threads: what addNode also does, which
+    // takes as long again, is left to claimShared.
+    void numberNodes() {
+        for (int y = 0; y < grid_.height(); ++y)
+            for (int w = 0; w < grid_.wordsPerRow(); ++w) {
+                const std::size_t i = grid_.wordIndex(y, w);
+                if (grid_.words()[i] == 0)
+                    continue;
+                const Word ends = endPointsAt(i);
+                const Word& junctions = junctions_.words()[i];
+                const Word& visited = visited_.words()[i];
+                for (Word left = ends | (junctions & ~visited); left != 0;) {
+                    const int bit = std::countr_zero(left);
+                    graph_.nodePixels.push_back({w * BitGrid::kBitsPerWord + bit, y});
+                    if (((ends >> bit) & 1u) == 0) {
+                        const Place start{i * BitGrid::kBitsPerWord +
+                                          static_cast<std::size_t>(bit)};
+                        WordOf(visited_, start) |= BitOf(start);
+                        cells_.assign(1, start);
+                        for (std::size_t next = 0; next < cells_.size(); ++next) {
+                            const Place cell = cells_[next];
+                            for (unsigned around =
+                                     RingOf(junctions_, cell) & ~RingOf(visited_, cell);
+                                 around != 0; around &= around - 1) {
+                                const Place neighbour =
+                                    places_.step(cell, std::countr_zero(around));
+                                WordOf(visited_, neighbour) |= BitOf(neighbour);
+                                cells_.push_back(neighbour);
+                            }
+                        }
+                    }
+                    left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
+                }
+            }
+        endCount_.resize(graph_.nodePixels.size());
+    }
+
+    // How many nodes a chunk of those shared out takes.
+    static std::uint32_t NodesPerChunk(std::uint32_t nodes, int threads) {
+        // A few chunks a thread at least, which only small graphs shared for testing fall short
+        // of.
+        return std::clamp<std::uint32_t>(nodes / (4 * static_cast<std::uint32_t>(threads)), 1,
+                                         kNodesPerChunk);
+    }
+
+    // Grows node id again from its first cell into cells, breadth first in the order addNode
+    // took. The junction cells not yet reached again hold `unreached` in visited_, and each is
+    // turned as it is reached: only the thread growing a junction changes its cells, though
+    // other threads change other cells of the same words.
+    void regrow(std::uint32_t id, std::vector<Place>& cells, bool unreached) {
+        const Place start = places_.of(graph_.nodePixels[id]);
+        cells.assign(1, start);
+        if (!IsSet(junctions_, start))
+            return;
+        // Most cells looked at are reached already, and a read is far cheaper than a change.
+        const auto reach = [&](Place cell) {
+            std::atomic_ref<Word> word(WordOf(visited_, cell));
+            if (((word.load(std::memory_order_relaxed) & BitOf(cell)) != 0) != unreached)
+                return false;
+            if (unreached)
+                word.fetch_and(~BitOf(cell), std::memory_order_relaxed);
+            else
+                word.fetch_or(BitOf(cell), std::memory_order_relaxed);
+            return true;
+        };
+        reach(start);
+        for (std::size_t next = 0; next < cells.size(); ++next) {
+            const Place cell = cells[next];
+            for (unsigned around = RingOf(junctions_, cell); around != 0; around &= around - 1) {
+                const Place neighbour = places_.step(cell, std::countr_zero(around));
+                if (reach(neighbour))
+                    cells.push_back(neighbour);
+            }
+        }
+    }
+
+    // The node of each port and the branch ends of each node, a chunk of nodes to a thread,
+    // each grown again; the ports of nodes with two ends for measuring.
+    void claimShared(int threads) {
+        const auto nodes = static_cast<std::uint32_t>(endCount_.size());
+        const std::uint32_t perChunk = NodesPerChunk(nodes, threads);
+        const std::uint32_t chunks = (nodes + perChunk - 1) / perChunk;
+        std::vector<std::vector<std::pair<std::uint32_t, Place>>> twoEndPorts(chunks);
+        team_->forEach(chunks, threads, [&](std::size_t chunk) {
+            std::vector<Place> own;
+            const std::uint32_t first = static_cast<std::uint32_t>(chunk) * perChunk;
+            const std::uint32_t end = std::min(first + perChunk, nodes);
+            for (std::uint32_t id = first; id < end; ++id) {
+                regrow(id, own, true);
+                std::uint32_t ends = 0;
+                const bool junction = IsSet(junctions_, own.front());
+                for (const Place cell : own)
+                    if (IsSet(ports_, cell)) {
+                        nodeOf_[portNumber(cell)] = id;
+                        ends += junction ? static_cast<std::uint32_t>(CountInRing(
+                                               RingOf(grid_, cell) & ~RingOf(junctions_, cell)))
+                                         : 1;
+                    }
+                endCount_[id] = static_cast<std::uint8_t>(std::min(ends, kManyEnds));
+                if (ends == 2)
+                    for (const Place cell : own)
+                        if (IsSet(ports_, cell))
+                            twoEndPorts[chunk].push_back({portNumber(cell), cell});
+            }
+        });
+        for (const auto& ports : twoEndPorts)
+            twoEndPorts_.insert(twoEndPorts_.end(), ports.begin(), ports.end());
+    }
+
     // What tracing a chunk of nodes on a thread of its own found, appended in the order of the
     // chunks once a round of them is done, so that the lists are as tracing them in turn leaves
     // them.
@@ -460,9 +571,7 @@ private:
     void traceShared(int threads) {
         const auto nodes = static_cast<std::uint32_t>(endCount_.size());
         std::vector<ChunkTrace> chunks(static_cast<std::size_t>(threads));
-        // A few chunks a thread at least, which only small graphs shared for testing fall short of.
-        const std::uint32_t perChunk = std::clamp<std::uint32_t>(
-            nodes / (4 * static_cast<std::uint32_t>(threads)), 1, kNodesPerChunk);
+        const std::uint32_t perChunk = NodesPerChunk(nodes, threads);
         const std::size_t perRound = std::size_t{perChunk} * chunks.size();
         for (std::size_t round = 0; round < nodes; round += perRound) {
             const std::size_t count =
@@ -490,36 +599,14 @@ private:
         }
     }
 
-    // Grows node id again from its first cell, breadth first in the order addNode took, into
-    // chunk.cells, and traces the branches it keeps. Growing left every junction cell visited;
-    // growing again unmarks each as it is reached, which only this thread does to this
-    // junction's cells, though other threads change other cells of the same words.
+    // Grows node id again into chunk.cells, turning back the marks claimShared took from its
+    // junction cells, and traces the branches it keeps.
     void traceNodeShared(std::uint32_t id, ChunkTrace& chunk) {
-        const Place start = places_.of(graph_.nodePixels[id]);
         std::vector<Place>& cells = chunk.cells;
-        cells.assign(1, start);
+        regrow(id, cells, false);
         chunk.returns.clear();
+        const Place start = cells.front();
         const bool junction = IsSet(junctions_, start);
-        if (junction) {
-            // Most cells looked at are reached already, and a read is far cheaper than a change.
-            const auto reach = [&](Place cell) {
-                std::atomic_ref<Word> word(WordOf(visited_, cell));
-                if ((word.load(std::memory_order_relaxed) & BitOf(cell)) == 0)
-                    return false;
-                word.fetch_and(~BitOf(cell), std::memory_order_relaxed);
-                return true;
-            };
-            reach(start);
-            for (std::size_t next = 0; next < cells.size(); ++next) {
-                const Place cell = cells[next];
-                for (unsigned around = RingOf(junctions_, cell); around != 0;
-                     around &= around - 1) {
-                    const Place neighbour = places_.step(cell, std::countr_zero(around));
-                    if (reach(neighbour))
-                        cells.push_back(neighbour);
-                }
-            }
-        }
         Place first = start;
         for (const Place cell : cells)
             if (IsSet(ports_, cell))
