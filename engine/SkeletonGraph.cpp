@@ -440,39 +440,42 @@ private:
             starts_.push_back(nodeCellCount_);
     }
 
-    // End points and junctions numbered in the reading order of their first cell, every cell of
-    // a junction marked visited, for measuring on several threads: what addNode also does, which
-    // takes as long again, is left to claimShared.
+    // End points and junctions numbered in the reading order of their first cell, for measuring
+    // on several threads: what addNode also does, which takes as long again, is left to
+    // claimShared. Junction cells not yet in a node are those still marked in visited_, so that
+    // one neighbourhood of a cell tells which of its neighbours to take; none is marked after.
     void numberNodes() {
+        for (std::size_t i = 0; i < junctions_.wordCount(); ++i)
+            if (const Word junctions = junctions_.words()[i]; junctions != 0)
+                visited_.words()[i] = junctions;
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
                 if (grid_.words()[i] == 0)
                     continue;
                 const Word ends = endPointsAt(i);
-                const Word& junctions = junctions_.words()[i];
-                const Word& visited = visited_.words()[i];
-                for (Word left = ends | (junctions & ~visited); left != 0;) {
+                const Word& unclaimed = visited_.words()[i];
+                for (Word left = ends | unclaimed; left != 0;) {
                     const int bit = std::countr_zero(left);
                     graph_.nodePixels.push_back({w * BitGrid::kBitsPerWord + bit, y});
                     if (((ends >> bit) & 1u) == 0) {
                         const Place start{i * BitGrid::kBitsPerWord +
                                           static_cast<std::size_t>(bit)};
-                        WordOf(visited_, start) |= BitOf(start);
+                        WordOf(visited_, start) &= ~BitOf(start);
                         cells_.assign(1, start);
-                        for (std::size_t next = 0; next < cells_.size(); ++next) {
-                            const Place cell = cells_[next];
-                            for (unsigned around =
-                                     RingOf(junctions_, cell) & ~RingOf(visited_, cell);
-                                 around != 0; around &= around - 1) {
+                        while (!cells_.empty()) {
+                            const Place cell = cells_.back();
+                            cells_.pop_back();
+                            for (unsigned around = RingOf(visited_, cell); around != 0;
+                                 around &= around - 1) {
                                 const Place neighbour =
                                     places_.step(cell, std::countr_zero(around));
-                                WordOf(visited_, neighbour) |= BitOf(neighbour);
+                                WordOf(visited_, neighbour) &= ~BitOf(neighbour);
                                 cells_.push_back(neighbour);
                             }
                         }
                     }
-                    left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
+                    left = (ends | unclaimed) & ~((Word{2} << bit) - 1);
                 }
             }
         endCount_.resize(graph_.nodePixels.size());
@@ -529,7 +532,7 @@ private:
             const std::uint32_t first = static_cast<std::uint32_t>(chunk) * perChunk;
             const std::uint32_t end = std::min(first + perChunk, nodes);
             for (std::uint32_t id = first; id < end; ++id) {
-                regrow(id, own, true);
+                regrow(id, own, false);
                 std::uint32_t ends = 0;
                 const bool junction = IsSet(junctions_, own.front());
                 for (const Place cell : own)
@@ -599,11 +602,11 @@ private:
         }
     }
 
-    // Grows node id again into chunk.cells, turning back the marks claimShared took from its
-    // junction cells, and traces the branches it keeps.
+    // Grows node id again into chunk.cells, taking back the marks claimShared gave its junction
+    // cells, and traces the branches it keeps.
     void traceNodeShared(std::uint32_t id, ChunkTrace& chunk) {
         std::vector<Place>& cells = chunk.cells;
-        regrow(id, cells, false);
+        regrow(id, cells, true);
         chunk.returns.clear();
         const Place start = cells.front();
         const bool junction = IsSet(junctions_, start);
