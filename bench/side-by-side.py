@@ -16,6 +16,7 @@ import os
 import statistics
 import subprocess
 import sys
+import time
 import zlib
 from pathlib import Path
 
@@ -99,13 +100,15 @@ def large_pictures(folder, size):
 
 
 def measure(command):
-    """Wall seconds and peak megabytes of one run."""
-    done = subprocess.run(["/usr/bin/time", "-f", "%e %M", *map(str, command)],
+    """Wall seconds and peak megabytes of one run: the seconds from our own clock, as time(1)
+    gives hundredths, a tenth of a run of the smaller pictures."""
+    start = time.perf_counter()
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", *map(str, command)],
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    seconds = time.perf_counter() - start
     if done.returncode != 0:
         sys.exit(f"failed: {' '.join(map(str, command))}\n{done.stderr}")
-    seconds, kilobytes = done.stderr.split()[-2:]
-    return float(seconds), int(kilobytes) / 1024
+    return seconds, int(done.stderr.split()[-1]) / 1024
 
 
 def in_turn(commands, repeats):
@@ -147,7 +150,7 @@ def analysis_table(skeletonize, folder, repeats):
                                 folder / "branches.csv"],
         }, repeats)
         (t1, m1), (t2, m2) = got["alone"], got["analysis"]
-        print(f"| {name} | {t1:.2f} s, {m1:.0f} MB | {t2:.2f} s, {m2:.0f} MB | {t2 / t1:.2f}× "
+        print(f"| {name} | {t1:.3f} s, {m1:.0f} MB | {t2:.3f} s, {m2:.0f} MB | {t2 / t1:.2f}× "
               f"| {m2 / m1:.2f}× |")
 
 
