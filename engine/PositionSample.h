@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -8,27 +10,32 @@ namespace skel {
 // Every step-th value of a sequence given a run at a time, the first included. Whenever kBound
 // values are kept, every other one is dropped and the step doubles, so that memory stays fixed
 // however long the sequence, while the value at any position is known to within 2 / kBound of
-// the sequence.
+// the sequence, or of the length expected when cleared if that is longer.
 class PositionSample {
 public:
     static constexpr std::size_t kBound = 256;
 
-    void clear() {
+    // Starting at the step that a sequence of the expected length would end with spares most of
+    // the keeping and halving, which for short sequences cost as much as what they sample.
+    void clear(std::size_t expected = 0) {
         kept_.clear();
-        step_ = 1;
+        step_ = std::bit_floor(std::max<std::size_t>(1, expected / (kBound / 2)));
         given_ = 0;
         nextKept_ = 0;
     }
 
     // Gives the values of the items from first to last, taken by value(item).
     template <class It, class Value> void add(It first, It last, Value&& value) {
-        const auto count = static_cast<std::size_t>(last - first);
-        for (; nextKept_ < given_ + count; nextKept_ += step_) {
+        const std::size_t end = given_ + static_cast<std::size_t>(last - first);
+        // In locals, as the stores to kept_ could otherwise alias them.
+        std::size_t next = nextKept_;
+        for (; next < end; next += step_) {
             if (kept_.size() == kBound)
                 halve();
-            kept_.push_back(value(first[static_cast<std::ptrdiff_t>(nextKept_ - given_)]));
+            kept_.push_back(value(first[static_cast<std::ptrdiff_t>(next - given_)]));
         }
-        given_ += count;
+        nextKept_ = next;
+        given_ = end;
     }
 
     // The value kept at position or the nearest before it; position must be below the number of

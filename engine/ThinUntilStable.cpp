@@ -72,6 +72,8 @@ struct alignas(64) Share {
     std::vector<Selected> deferred;
     // Where the selection lies, for cutting later passes.
     PositionSample sample;
+    // About how many words the share will select, judged by the last pass of the same kind.
+    std::size_t expectedWords = 0;
     std::int64_t count = 0;
     std::size_t words = 0;
     std::size_t firstWord = SIZE_MAX;
@@ -80,7 +82,7 @@ struct alignas(64) Share {
     void clear() {
         pending = 0;
         deferred.clear();
-        sample.clear();
+        sample.clear(expectedWords);
         count = 0;
         words = 0;
         firstWord = SIZE_MAX;
@@ -229,6 +231,9 @@ private:
         const std::size_t reach = grid_.stride() + 1;
         for (std::size_t k = 0; k < m; ++k) {
             Share& share = shares_[k];
+            share.expectedWords =
+                static_cast<std::size_t>(static_cast<double>(selectedWords_[1]) *
+                                         (balance().before(k + 1, m) - balance().before(k, m)));
             if (m == 1) {
                 share.innerBegin = 0;
                 share.innerEnd = SIZE_MAX;
@@ -242,7 +247,8 @@ private:
             shares_[k].clear();
     }
 
-    // Only passes shared among threads are cut where an earlier selection divides.
+    // Only passes shared among threads are cut where an earlier selection divides; passes over
+    // every word are not.
     bool sampling() const { return team_.size() > 1; }
 
     // Notes where the words selected by a later pass divide into kQuantiles equal parts.
@@ -355,7 +361,7 @@ private:
         share.deferred.insert(share.deferred.end(), first, innerBegin);
         RemoveAndNote(grid_, next(), std::to_address(innerBegin), std::to_address(innerEnd));
         share.deferred.insert(share.deferred.end(), innerEnd, settledEnd);
-        if (sampling())
+        if (sampling() && !readsEveryWord())
             share.sample.add(first, settledEnd, [](const Selected& s) { return s.index; });
         share.pending = static_cast<std::size_t>(std::copy(settledEnd, last, first) - first);
     }
