@@ -48,8 +48,12 @@ std::size_t Interpolate(const std::vector<std::size_t>& quantiles, double part) 
 using Selected = SelectedWord;
 
 // A run of consecutive words of a pass, taken by one thread. Shares are updated at every word
-// selected, so they lie on cache lines of their own.
+// selected, so they lie on cache lines of their own; what the planning thread writes before a
+// pass, and what it reads after, take a line each, as every line that changes hands between
+// cores costs a pass a fraction of a microsecond.
 struct alignas(64) Share {
+    // The pass, numbered from 0.
+    int pass = 0;
     // The rows of a pass over every word, or the blocks of the word sets of a later pass.
     std::size_t visitBegin = 0;
     std::size_t visitEnd = 0;
@@ -58,6 +62,8 @@ struct alignas(64) Share {
     // passes.
     std::size_t innerBegin = 0;
     std::size_t innerEnd = 0;
+    // About how many words the share will select, judged by the last pass of the same kind.
+    std::size_t expectedWords = 0;
 
     // The selected words not yet removed, in ascending order of word: the first `pending` of
     // room, at most about kPendingWords or four rows of them. Room is made once, so that words
@@ -67,17 +73,19 @@ struct alignas(64) Share {
     // Room for what the kernels select in a row of a pass over every word.
     std::vector<Word> kernelSelected;
     std::array<std::size_t, kBatchWords> batch{};
-    // Selected words outside the inner words, removed and noted around once every share has
-    // finished.
-    std::vector<Selected> deferred;
     // Where the selection lies, for cutting later passes.
     PositionSample sample;
-    // About how many words the share will select, judged by the last pass of the same kind.
-    std::size_t expectedWords = 0;
+    // Selected words outside the inner words, removed and noted around once every share has
+    // finished.
+    alignas(64) std::vector<Selected> deferred;
     std::int64_t count = 0;
     std::size_t words = 0;
     std::size_t firstWord = SIZE_MAX;
     std::size_t lastWord = 0;
+    double seconds = 0;
+    // Where the selection stands at every kQuantiles-th part of it and at its end, taken from
+    // the sample, which is many lines long and would move to the planning thread's core.
+    std::array<std::size_t, kQuantiles + 1> marks{};
 
     void clear() {
         pending = 0;
@@ -149,22 +157,32 @@ public:
         const std::size_t shares = threads == 1 ? 1 : std::size_t{kSharesPerThread} * threads;
         cut(shares);
         team_.forEach(shares, threads, [&](std::size_t k) {
+            Share& share = shares_[k];
             const auto start = std::chrono::steady_clock::now();
-            run(kind, shares_[k]);
-            seconds_[k] =
+            run(kind, share);
+            share.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
-        if (shares > 1)
+        if (shares > 1) {
+            for (std::size_t k = 0; k < shares; ++k)
+                seconds_[k] = shares_[k].seconds;
             balance().learn(seconds_.data(), shares);
+        }
         return finish(shares);
     }
 
 private:
-    bool readsEveryWord() const { return passesRun_ < 2; }
+    // Threads running a share go by the pass number it holds rather than passesRun_, which the
+    // planning thread writes.
+    static bool ReadsEveryWord(int pass) { return pass < 2; }
+    WordSet& next(int pass) { return sets_[pass % 3]; }
+    WordSet& older(int pass) { return sets_[(pass + 1) % 3]; }
+    WordSet& newer(int pass) { return sets_[(pass + 2) % 3]; }
+    bool readsEveryWord() const { return ReadsEveryWord(passesRun_); }
     ShareBalance& balance() { return balances_[passesRun_ % 2]; }
-    WordSet& next() { return sets_[passesRun_ % 3]; }
-    WordSet& older() { return sets_[(passesRun_ + 1) % 3]; }
-    WordSet& newer() { return sets_[(passesRun_ + 2) % 3]; }
+    WordSet& next() { return next(passesRun_); }
+    WordSet& older() { return older(passesRun_); }
+    WordSet& newer() { return newer(passesRun_); }
 
     // How many threads the coming pass is worth.
     int plan() const {
@@ -178,11 +196,16 @@ private:
         // What may pend, and what a row or a batch may add before the bound is checked.
         share.room.resize(pendingBound() +
                           std::max(kBatchWords, static_cast<std::size_t>(grid_.wordsPerRow())));
-        if (readsEveryWord())
+        if (ReadsEveryWord(share.pass))
             selectRowByRow(kind, share);
         else
             selectWords(kind, share);
         advance(share, SIZE_MAX);
+        if (sampling() && !ReadsEveryWord(share.pass) && share.words != 0) {
+            for (std::size_t j = 0; j <= kQuantiles; ++j)
+                share.marks[j] =
+                    share.sample.at(std::min(share.words - 1, share.words * j / kQuantiles));
+        }
     }
 
     // Cuts the coming pass into m shares.
@@ -231,6 +254,7 @@ private:
         const std::size_t reach = grid_.stride() + 1;
         for (std::size_t k = 0; k < m; ++k) {
             Share& share = shares_[k];
+            share.pass = passesRun_;
             share.expectedWords =
                 static_cast<std::size_t>(static_cast<double>(selectedWords_[1]) *
                                          (balance().before(k + 1, m) - balance().before(k, m)));
@@ -263,7 +287,12 @@ private:
             const std::size_t n = selectedWords * q / kQuantiles;
             while (n - passed >= shares_[k].words)
                 passed += shares_[k++].words;
-            quantiles.push_back(shares_[k].sample.at(n - passed));
+            const Share& share = shares_[k];
+            const std::size_t scaled = (n - passed) * kQuantiles;
+            const std::size_t j = scaled / share.words;
+            const std::size_t rest = scaled % share.words;
+            quantiles.push_back(share.marks[j] +
+                                (share.marks[j + 1] - share.marks[j]) * rest / share.words);
         }
     }
 
@@ -321,12 +350,13 @@ private:
             batched = 0;
         };
         // Empty words are dropped without a branch, which the processor would guess badly.
-        older().drainUnion(newer(), {share.visitBegin, share.visitEnd}, [&](std::size_t i) {
-            share.batch[batched] = i;
-            batched += cells[i] != 0;
-            if (batched == kBatchWords)
-                evaluate();
-        });
+        older(share.pass)
+            .drainUnion(newer(share.pass), {share.visitBegin, share.visitEnd}, [&](std::size_t i) {
+                share.batch[batched] = i;
+                batched += cells[i] != 0;
+                if (batched == kBatchWords)
+                    evaluate();
+            });
         if (batched != 0)
             evaluate();
     }
@@ -359,9 +389,10 @@ private:
         const auto innerEnd =
             std::max(innerBegin, firstFrom(innerBegin, settledEnd, share.innerEnd));
         share.deferred.insert(share.deferred.end(), first, innerBegin);
-        RemoveAndNote(grid_, next(), std::to_address(innerBegin), std::to_address(innerEnd));
+        RemoveAndNote(grid_, next(share.pass), std::to_address(innerBegin),
+                      std::to_address(innerEnd));
         share.deferred.insert(share.deferred.end(), innerEnd, settledEnd);
-        if (sampling() && !readsEveryWord())
+        if (sampling() && !ReadsEveryWord(share.pass))
             share.sample.add(first, settledEnd, [](const Selected& s) { return s.index; });
         share.pending = static_cast<std::size_t>(std::copy(settledEnd, last, first) - first);
     }
@@ -393,11 +424,13 @@ private:
         return count;
     }
 
+    // Read by every thread and left alone once made.
     BinaryGrid& grid_;
     ThreadTeam& team_;
     std::array<WordSet, 3> sets_;
     std::vector<Share> shares_;
-    std::vector<std::size_t> cuts_;
+    // The planning thread's own.
+    alignas(64) std::vector<std::size_t> cuts_;
     std::vector<std::size_t> firsts_;
     // How long each share of the last pass took, and what that says about where to cut.
     std::vector<double> seconds_;

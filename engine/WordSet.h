@@ -74,7 +74,8 @@ private:
     using Bits = std::uint64_t;
 
     std::vector<Bits> members_;
-    Span span_{SIZE_MAX, 0};
+    // Declared by one thread between drains, apart from what every draining thread reads.
+    alignas(64) Span span_{SIZE_MAX, 0};
 };
 
 } // namespace skel
