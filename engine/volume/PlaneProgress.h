@@ -19,9 +19,11 @@ public:
     // Every plane back at its first row.
     void restart();
 
-    // The rows of plane below `rows` are final.
+    // The rows of plane below `rows` are final. notify_all looks for sleepers only after the
+    // store, and a release store may still sit in this core's store buffer then: a waiter that
+    // just went to sleep on the old value would never wake.
     void publish(std::size_t plane, std::uint32_t rows) {
-        planes_[plane].rows.store(rows, std::memory_order_release);
+        planes_[plane].rows.store(rows, std::memory_order_seq_cst);
         planes_[plane].rows.notify_all();
     }
 
