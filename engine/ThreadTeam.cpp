@@ -76,6 +76,12 @@ int ThreadTeam::threadsFor(std::size_t work, std::size_t worthwhileShare) const 
     return static_cast<int>(std::clamp<std::size_t>(shares, 1, static_cast<std::size_t>(size_)));
 }
 
+int ThreadTeam::together(int threads) {
+    const int wanted = std::clamp(threads, 1, size_);
+    startHelpers(wanted - 1);
+    return std::min(wanted, 1 + static_cast<int>(helpers_.size()));
+}
+
 void ThreadTeam::share(std::size_t items, int threads, Call call, void* context) {
     if (items > kMostItems) {
         // More items than a ticket holds: share them out in turns.

@@ -18,8 +18,9 @@ public:
     explicit WordMarks(std::size_t words) : blocks_((words + 63) / 64, 0) {}
 
     void mark(std::size_t index) { blocks_[index / 64] |= Block{1} << (index % 64); }
-    // Marks the indices from 64 * block to 64 * block + 63 whose bits are set in marks, beside
-    // other threads doing the same.
+    // Marks the indices from 64 * block to 64 * block + 63 whose bits are set in marks.
+    void markBlock(std::size_t block, std::uint64_t marks) { blocks_[block] |= marks; }
+    // The same beside other threads doing the same.
     void markShared(std::size_t block, std::uint64_t marks) {
         std::atomic_ref<Block>(blocks_[block]).fetch_or(marks, std::memory_order_relaxed);
     }
