@@ -28,6 +28,11 @@ public:
         bands_[band].steps.notify_all();
     }
 
+    // Whether the band's steps below `steps` are done; if so, their words are acquired.
+    bool reached(std::size_t band, std::uint32_t steps) const {
+        return bands_[band].steps.load(std::memory_order_acquire) >= steps;
+    }
+
     // Returns, once they are, how many of the band's steps are done: at least `steps`.
     std::uint32_t await(std::size_t band, std::uint32_t steps) const;
 

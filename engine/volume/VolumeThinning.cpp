@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 
 namespace skel {
@@ -112,6 +113,21 @@ public:
     }
 
 private:
+    // A band's rows, as the padded volume numbers them, its candidates and the neighbourhoods
+    // its candidates to re-check had when found (in their order) for the planes found and not
+    // yet swept, by plane number modulo kSlots, how many candidates its sweeps removed, and the
+    // time they took, waiting and not. A cache line or more each, as each is written by its own
+    // thread.
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kSlots = 3;
+    struct alignas(64) Band {
+        std::size_t firstRow = 0, endRow = 0;
+        std::array<std::vector<Candidates>, kSlots> found;
+        std::array<std::vector<voxel::Hood>, kSlots> hoods;
+        std::int64_t removed = 0;
+        Clock::duration waited{}, busy{};
+    };
+
     // A word's candidates depend only on the 27 words around it, and a candidate kept by its
     // re-check was kept because a neighbour went before it; so a word none of whose 27 words
     // changed since this direction's last pass has no candidates now.
@@ -158,24 +174,68 @@ private:
         const int bands =
             wanted > 1 ? team_.together(std::min(wanted, static_cast<int>(rows_))) : 1;
         const auto count = static_cast<std::size_t>(bands);
-        for (std::size_t band = 0; band < count; ++band) {
-            bands_[band].firstRow = 1 + band * rows_ / count;
-            bands_[band].endRow = 1 + (band + 1) * rows_ / count;
+        if (count != laidOut_) {
+            for (std::size_t band = 0; band < count; ++band) {
+                bands_[band].firstRow = 1 + band * rows_ / count;
+                bands_[band].endRow = 1 + (band + 1) * rows_ / count;
+            }
+            laidOut_ = count;
         }
         if (bands > 1)
             progress_.restart();
         team_.forEach(count, bands, [&](std::size_t band) {
+            Band& rows = bands_[band];
+            const Clock::time_point start = Clock::now();
+            rows.waited = {};
             try {
-                bands_[band].removed = thinBand(visit, changed, direction, band, count);
+                rows.removed = thinBand(visit, changed, direction, band, count);
             } catch (...) {
                 progress_.publish(band, BandProgress::kDone);
                 throw;
             }
+            rows.busy = Clock::now() - start - rows.waited;
         });
         std::int64_t removed = 0;
         for (std::size_t band = 0; band < count; ++band)
             removed += bands_[band].removed;
+        if (count > 1)
+            rebalance(count);
         return removed;
+    }
+
+    // Moves the bands' edges halfway towards where each band would have taken as long as the
+    // others, were its time spread evenly over its rows. A band waits for the bands beside it
+    // every plane, so the slowest sets the pace; and on blobs, bands of equal rows took times
+    // a tenth apart, though their words were within a fiftieth.
+    void rebalance(std::size_t count) {
+        double total = 0;
+        for (std::size_t band = 0; band < count; ++band)
+            total += std::chrono::duration<double>(bands_[band].busy).count();
+        if (!(total > 0))
+            return;
+        edges_.assign(count + 1, 1);
+        edges_[count] = rows_ + 1;
+        double before = 0;
+        std::size_t band = 0;
+        for (std::size_t edge = 1; edge < count; ++edge) {
+            const double share = total * static_cast<double>(edge) / static_cast<double>(count);
+            double taken = std::chrono::duration<double>(bands_[band].busy).count();
+            while (band + 1 < count && before + taken < share) {
+                before += taken;
+                taken = std::chrono::duration<double>(bands_[++band].busy).count();
+            }
+            const Band& rows = bands_[band];
+            const double part = taken > 0 ? std::min(1.0, (share - before) / taken) : 0.5;
+            const double even = static_cast<double>(rows.firstRow) +
+                                part * static_cast<double>(rows.endRow - rows.firstRow);
+            const double moved = (static_cast<double>(bands_[edge].firstRow) + even) / 2;
+            edges_[edge] = std::clamp(static_cast<std::size_t>(moved + 0.5), edges_[edge - 1] + 1,
+                                      rows_ + 1 - (count - edge));
+        }
+        for (std::size_t edge = 0; edge < count; ++edge) {
+            bands_[edge].firstRow = edges_[edge];
+            bands_[edge].endRow = edges_[edge + 1];
+        }
     }
 
     // Finds and sweeps the band's candidates plane by plane. Finding a band of a plane reads the
@@ -263,7 +323,7 @@ private:
     std::int64_t sweep(std::size_t band, std::size_t bands, std::size_t plane, WordMarks& changed,
                        const Direction& direction) {
         const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        const Band& rows = bands_[band];
+        Band& rows = bands_[band];
         const bool shared = bands > 1;
         const std::size_t first = firstWordOf(plane, rows.firstRow);
         const std::size_t end = firstWordOf(plane, rows.endRow);
@@ -281,11 +341,11 @@ private:
                 told = true;
             }
             if (!before && candidates.index < secondRow) {
-                progress_.await(band - 1, Swept(plane));
+                await(band - 1, Swept(plane), rows);
                 before = true;
             }
             if (!after && candidates.index >= lastRow) {
-                progress_.await(band + 1, FirstRowSwept(plane - 1));
+                await(band + 1, FirstRowSwept(plane - 1), rows);
                 after = true;
             }
             Word* centre = words_ + candidates.index;
@@ -315,6 +375,15 @@ private:
         if (shared)
             progress_.publish(band, Swept(plane));
         return removed;
+    }
+
+    // Waits for the steps of another band, counting the time in waiting's.
+    void await(std::size_t band, std::uint32_t steps, Band& waiting) const {
+        if (progress_.reached(band, steps))
+            return;
+        const Clock::time_point start = Clock::now();
+        progress_.await(band, steps);
+        waiting.waited += Clock::now() - start;
     }
 
     // A band's steps, two a plane: its first row swept, then the whole band. The first row of
@@ -352,18 +421,10 @@ private:
     WordMarks near_;
     WordMarks grown_;
     std::size_t directions_;
-    // A band's rows, as the padded volume numbers them, its candidates and the neighbourhoods
-    // its candidates to re-check had when found (in their order) for the planes found and not
-    // yet swept, by plane number modulo kSlots, and how many candidates its sweeps removed. A
-    // cache line or more each, as each is written by its own thread.
-    static constexpr std::size_t kSlots = 3;
-    struct alignas(64) Band {
-        std::size_t firstRow = 0, endRow = 0;
-        std::array<std::vector<Candidates>, kSlots> found;
-        std::array<std::vector<voxel::Hood>, kSlots> hoods;
-        std::int64_t removed = 0;
-    };
     std::vector<Band> bands_;
+    // How many bands the rows are laid out in, and room for their edges.
+    std::size_t laidOut_ = 0;
+    std::vector<std::size_t> edges_;
     BandProgress progress_;
 };
 
