@@ -133,15 +133,10 @@ private:
     // changed since this direction's last pass has no candidates now.
     // Padding words may be marked too; they hold no voxels, so they have no candidates.
     const WordMarks& nearChanges() {
-        near_.clear();
-        for (const WordMarks& changed : changed_)
-            near_.add(changed);
-        grown_ = near_;
-        grown_.addShifted(near_, 1);
-        near_ = grown_;
-        near_.addShifted(grown_, static_cast<std::size_t>(rowStride_));
-        grown_ = near_;
-        grown_.addShifted(near_, static_cast<std::size_t>(sliceStride_));
+        near_.setUnion(changed_);
+        grown_.setSpread(near_, 1);
+        near_.setSpread(grown_, static_cast<std::size_t>(rowStride_));
+        grown_.setSpread(near_, static_cast<std::size_t>(sliceStride_));
         return grown_;
     }
 
