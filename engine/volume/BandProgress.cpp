@@ -24,21 +24,16 @@ void BandProgress::restart() {
         band.steps.store(0, std::memory_order_relaxed);
 }
 
-std::uint32_t BandProgress::await(std::size_t band, std::uint32_t steps) {
-    Band& progress = bands_[band];
-    const std::atomic<std::uint32_t>& done = progress.steps;
+std::uint32_t BandProgress::await(std::size_t band, std::uint32_t steps) const {
+    const std::atomic<std::uint32_t>& done = bands_[band].steps;
     std::uint32_t now = done.load(std::memory_order_acquire);
     for (int look = 0; now < steps; ++look, now = done.load(std::memory_order_acquire)) {
-        if (look < kSpins) {
+        if (look < kSpins)
             Pause();
-        } else if (look < kSpins + kYields) {
+        else if (look < kSpins + kYields)
             std::this_thread::yield();
-        } else {
-            progress.sleepers.fetch_add(1, std::memory_order_seq_cst);
-            if (done.load(std::memory_order_seq_cst) == now)
-                done.wait(now, std::memory_order_acquire);
-            progress.sleepers.fetch_sub(1, std::memory_order_relaxed);
-        }
+        else
+            done.wait(now, std::memory_order_acquire);
     }
     return now;
 }

@@ -20,16 +20,12 @@ public:
     // Every band back at its first step.
     void restart();
 
-    // The band's steps below `steps` are done. Sleepers are looked for only after the store,
-    // and a release store may still sit in this core's store buffer then: a waiter that just
-    // went to sleep on the old value would never wake. Waking is left to where a waiter sleeps:
-    // the library's notify looks in a table that every atomic here and the team's helpers share,
-    // and calls the kernel while any of them sleeps.
+    // The band's steps below `steps` are done. notify_all looks for sleepers only after the
+    // store, and a release store may still sit in this core's store buffer then: a waiter that
+    // just went to sleep on the old value would never wake.
     void publish(std::size_t band, std::uint32_t steps) {
-        Band& done = bands_[band];
-        done.steps.store(steps, std::memory_order_seq_cst);
-        if (done.sleepers.load(std::memory_order_seq_cst) != 0)
-            done.steps.notify_all();
+        bands_[band].steps.store(steps, std::memory_order_seq_cst);
+        bands_[band].steps.notify_all();
     }
 
     // Whether the band's steps below `steps` are done; if so, their words are acquired.
@@ -38,13 +34,12 @@ public:
     }
 
     // Returns, once they are, how many of the band's steps are done: at least `steps`.
-    std::uint32_t await(std::size_t band, std::uint32_t steps);
+    std::uint32_t await(std::size_t band, std::uint32_t steps) const;
 
 private:
     // A cache line each, so that one sweep's progress does not slow the reads of another's.
     struct alignas(64) Band {
         std::atomic<std::uint32_t> steps{0};
-        std::atomic<std::uint32_t> sleepers{0};
     };
 
     std::vector<Band> bands_;

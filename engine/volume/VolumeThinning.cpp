@@ -373,7 +373,7 @@ private:
     }
 
     // Waits for the steps of another band, counting the time in waiting's.
-    void await(std::size_t band, std::uint32_t steps, Band& waiting) {
+    void await(std::size_t band, std::uint32_t steps, Band& waiting) const {
         if (progress_.reached(band, steps))
             return;
         const Clock::time_point start = Clock::now();
