@@ -64,7 +64,7 @@ ThreadTeam::ThreadTeam(int threads, Sharing sharing)
 ThreadTeam::~ThreadTeam() {
     stopping_.store(true, std::memory_order_relaxed);
     for (const auto& helper : helpers_) {
-        helper->wakes.fetch_add(1, std::memory_order_release);
+        helper->wakes.fetch_add(1, std::memory_order_seq_cst);
         helper->wakes.notify_one();
     }
     for (const auto& helper : helpers_)
@@ -74,6 +74,12 @@ ThreadTeam::~ThreadTeam() {
 int ThreadTeam::threadsFor(std::size_t work, std::size_t worthwhileShare) const {
     const std::size_t shares = sharing_ == Sharing::Always ? work : work / worthwhileShare;
     return static_cast<int>(std::clamp<std::size_t>(shares, 1, static_cast<std::size_t>(size_)));
+}
+
+int ThreadTeam::together(int threads) {
+    const int wanted = std::clamp(threads, 1, size_);
+    startHelpers(wanted - 1);
+    return std::min(wanted, 1 + static_cast<int>(helpers_.size()));
 }
 
 void ThreadTeam::share(std::size_t items, int threads, Call call, void* context) {
@@ -99,8 +105,10 @@ void ThreadTeam::share(std::size_t items, int threads, Call call, void* context)
     failure_ = nullptr;
     const std::uint64_t job = (ticket_.load(std::memory_order_relaxed) >> 32) + 1;
     ticket_.store(job << 32 | std::uint64_t{items} << kItemBits, std::memory_order_release);
+    // Sequentially consistent, as here and below: notify looks for sleepers only after the
+    // change, and must not see none before a sleeper can see the change.
     for (std::size_t h = 0; h < helping; ++h) {
-        helpers_[h]->wakes.fetch_add(1, std::memory_order_release);
+        helpers_[h]->wakes.fetch_add(1, std::memory_order_seq_cst);
         helpers_[h]->wakes.notify_one();
     }
     takeItems();
@@ -132,7 +140,7 @@ void ThreadTeam::takeItems() {
             if (!failure_)
                 failure_ = std::current_exception();
         }
-        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == items)
+        if (done_.fetch_add(1, std::memory_order_seq_cst) + 1 == items)
             done_.notify_one();
         ticket = ticket_.load(std::memory_order_acquire);
     }

@@ -37,6 +37,11 @@ public:
     // worthwhileShare cost more to hand out than they save.
     int threadsFor(std::size_t work, std::size_t worthwhileShare) const;
 
+    // Starts the helpers that a job on `threads` threads needs and returns how many threads it
+    // will have: fewer only where helpers could not be started. A job of that many items on
+    // that many threads has every item under way at once, so its items may wait for one another.
+    int together(int threads);
+
     // Calls job(item) once for every item from 0 to items - 1, on up to `threads` threads of
     // the team (at most size()), each taking the next item not yet taken, and returns when all
     // calls have returned. The first exception thrown by any call is rethrown here.

@@ -1,13 +1,14 @@
 #include "VolumeThinning.h"
 
+#include "BandProgress.h"
 #include "PassKernels.h"
-#include "PlaneProgress.h"
 #include "VoxelNeighbourhood.h"
 #include "WordMarks.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 
 namespace skel {
@@ -40,14 +41,11 @@ constexpr std::array<Direction, 6> kDirections{{
     {0, 0, -1},
 }};
 
-// Threads take a plane at a time. Words are sent to the kernels kWordsPerRun at once; fewer
-// words to visit than kWorthwhileWords stay on one thread, where waking a second thread would
-// cost more than it saves.
+// Words are sent to the kernels kWordsPerRun at once; fewer words to visit than
+// kWorthwhileWords stay on one thread, where waking a second thread would cost more than it
+// saves.
 constexpr std::size_t kWordsPerRun = 256;
 constexpr std::size_t kWorthwhileWords = 2048;
-// A sweep tells the plane after it how far it is every few rows, not every row: each telling
-// moves a cache line from one core to the other and back.
-constexpr std::uint32_t kRowsPerPublish = 32;
 
 // The word beside each word on a direction's side, read alike for every direction: bits
 // shifted in from the word before or after along x, or the word across a row or plane.
@@ -85,13 +83,14 @@ public:
         : words_(volume.words()), rowStride_(static_cast<std::ptrdiff_t>(volume.rowStride())),
           sliceStride_(static_cast<std::ptrdiff_t>(volume.sliceStride())),
           planes_(static_cast<std::size_t>(volume.depth())),
+          rows_(static_cast<std::size_t>(volume.height())),
           team_(team), changed_{WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount()),
                                 WordMarks(volume.wordCount()), WordMarks(volume.wordCount())},
           occupied_(volume.wordCount()), near_(volume.wordCount()), grown_(volume.wordCount()),
-          directions_(volume.depth() == 1 ? 4 : kDirections.size()), found_(planes_ + 2),
-          hoods_(planes_ + 2), removedIn_(planes_ + 2), progress_(planes_ + 2),
-          foundPlanes_(planes_ + 2) {
+          directions_(volume.depth() == 1 ? 4 : kDirections.size()),
+          bands_(static_cast<std::size_t>(team.size())),
+          progress_(static_cast<std::size_t>(team.size())) {
         for (std::size_t index = 0; index < volume.wordCount(); ++index)
             if (words_[index] != 0)
                 occupied_.mark(index);
@@ -114,20 +113,30 @@ public:
     }
 
 private:
+    // A band's rows, as the padded volume numbers them, its candidates and the neighbourhoods
+    // its candidates to re-check had when found (in their order) for the planes found and not
+    // yet swept, by plane number modulo kSlots, how many candidates its sweeps removed, and the
+    // time they took, waiting and not. A cache line or more each, as each is written by its own
+    // thread.
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kSlots = 3;
+    struct alignas(64) Band {
+        std::size_t firstRow = 0, endRow = 0;
+        std::array<std::vector<Candidates>, kSlots> found;
+        std::array<std::vector<voxel::Hood>, kSlots> hoods;
+        std::int64_t removed = 0;
+        Clock::duration waited{}, busy{};
+    };
+
     // A word's candidates depend only on the 27 words around it, and a candidate kept by its
     // re-check was kept because a neighbour went before it; so a word none of whose 27 words
     // changed since this direction's last pass has no candidates now.
     // Padding words may be marked too; they hold no voxels, so they have no candidates.
     const WordMarks& nearChanges() {
-        near_.clear();
-        for (const WordMarks& changed : changed_)
-            near_.add(changed);
-        grown_ = near_;
-        grown_.addShifted(near_, 1);
-        near_ = grown_;
-        near_.addShifted(grown_, static_cast<std::size_t>(rowStride_));
-        grown_ = near_;
-        grown_.addShifted(near_, static_cast<std::size_t>(sliceStride_));
+        near_.setUnion(changed_);
+        grown_.setSpread(near_, 1);
+        near_.setSpread(grown_, static_cast<std::size_t>(rowStride_));
+        grown_.setSpread(near_, static_cast<std::size_t>(sliceStride_));
         return grown_;
     }
 
@@ -136,79 +145,141 @@ private:
         return plane * static_cast<std::size_t>(sliceStride_);
     }
 
+    // The first word of row `row` of plane, both as the padded volume numbers them.
+    std::size_t firstWordOf(std::size_t plane, std::size_t row) const {
+        return firstWordOf(plane) + row * static_cast<std::size_t>(rowStride_);
+    }
+
     // Finds the direction's candidates against the volume as it stood before the direction and
     // removes them one by one in raster order, each unless its remaining neighbours fall apart
     // without it by then. Returns how many went; changed gets their words. The words before a
     // voxel's must be as the order leaves them and those after it still as before the
     // direction. A voxel's re-check reads the words of its own row and the rows on either side,
-    // in its own plane and the planes on either side, and writes its own word; so planes can be
-    // swept side by side on several threads, each row of a plane once the plane before has
-    // finished that row and the next, which keeps the plane after at least two rows behind and
-    // so off every row read. The result is the raster order's whatever the threads. Finding a
-    // plane reads it and the planes on either side, so a plane is swept only once it and the
-    // planes on either side are found: the plane after directly, the plane before through its
-    // sweep, which every sweep of a plane waits for before it writes. A thread about to sweep a
-    // plane first finds the plane as many ahead as there are threads, most often the next it
-    // sweeps, so that a plane is mostly found and swept on one core, its words and candidates
-    // still in that core's cache.
+    // in its own plane and the planes on either side, and writes its own word; so a row of a
+    // plane can be swept once the row before it and the next row of the plane before are. On
+    // several threads each takes a band of rows through every plane, the band before it a plane
+    // or so ahead: a band's first row waits for the band before to finish the plane, its last
+    // row for the band after to finish its first row of the plane before. The result is the
+    // raster order's whatever the threads. Only the rows at a band's edges move between cores;
+    // a thread to a plane instead had every word a sweep wrote fetched from the core that had
+    // just read it, finding the next plane, and two threads did little better than one.
     std::int64_t thinOnce(const WordMarks& visit, WordMarks& changed, const Direction& direction) {
         changed.clear();
-        const int threads = team_.threadsFor(visit.count(), kWorthwhileWords);
-        const bool shared = threads > 1;
-        if (shared) {
+        const int wanted = team_.threadsFor(visit.count(), kWorthwhileWords);
+        const int bands =
+            wanted > 1 ? team_.together(std::min(wanted, static_cast<int>(rows_))) : 1;
+        const auto count = static_cast<std::size_t>(bands);
+        if (count != laidOut_) {
+            for (std::size_t band = 0; band < count; ++band) {
+                bands_[band].firstRow = 1 + band * rows_ / count;
+                bands_[band].endRow = 1 + (band + 1) * rows_ / count;
+            }
+            laidOut_ = count;
+        }
+        if (bands > 1)
             progress_.restart();
-            foundPlanes_.restart();
-        }
-        const PassKernels& kernels = ActiveKernels();
-        const auto ahead = static_cast<std::size_t>(threads);
-        for (std::size_t plane = 1; plane <= std::min(ahead, planes_); ++plane) {
-            findCandidates(visit, plane, direction, kernels);
-            if (shared)
-                foundPlanes_.publish(plane, PlaneProgress::kAllRows);
-        }
-        team_.forEach(planes_, threads, [&](std::size_t item) {
-            const std::size_t plane = item + 1;
-            if (plane + ahead <= planes_) {
-                findCandidates(visit, plane + ahead, direction, kernels);
-                if (shared)
-                    foundPlanes_.publish(plane + ahead, PlaneProgress::kAllRows);
+        team_.forEach(count, bands, [&](std::size_t band) {
+            Band& rows = bands_[band];
+            const Clock::time_point start = Clock::now();
+            rows.waited = {};
+            try {
+                rows.removed = thinBand(visit, changed, direction, band, count);
+            } catch (...) {
+                progress_.publish(band, BandProgress::kDone);
+                throw;
             }
-            if (shared) {
-                foundPlanes_.await(plane, PlaneProgress::kAllRows);
-                if (plane < planes_)
-                    foundPlanes_.await(plane + 1, PlaneProgress::kAllRows);
-            }
-            removedIn_[plane] = sweep(plane, changed, direction, shared);
+            rows.busy = Clock::now() - start - rows.waited;
         });
         std::int64_t removed = 0;
-        for (std::size_t plane = 1; plane <= planes_; ++plane)
-            removed += removedIn_[plane];
+        for (std::size_t band = 0; band < count; ++band)
+            removed += bands_[band].removed;
+        if (count > 1)
+            rebalance(count);
         return removed;
     }
 
-    // The candidates among plane's words to visit, against the volume as it stands.
-    void findCandidates(const WordMarks& visit, std::size_t plane, const Direction& direction,
-                        const PassKernels& kernels) {
-        std::vector<Candidates>& found = found_[plane];
+    // Moves the bands' edges halfway towards where each band would have taken as long as the
+    // others, were its time spread evenly over its rows. A band waits for the bands beside it
+    // every plane, so the slowest sets the pace; and on blobs, bands of equal rows took times
+    // a tenth apart, though their words were within a fiftieth.
+    void rebalance(std::size_t count) {
+        double total = 0;
+        for (std::size_t band = 0; band < count; ++band)
+            total += std::chrono::duration<double>(bands_[band].busy).count();
+        if (!(total > 0))
+            return;
+        edges_.assign(count + 1, 1);
+        edges_[count] = rows_ + 1;
+        double before = 0;
+        std::size_t band = 0;
+        for (std::size_t edge = 1; edge < count; ++edge) {
+            const double share = total * static_cast<double>(edge) / static_cast<double>(count);
+            double taken = std::chrono::duration<double>(bands_[band].busy).count();
+            while (band + 1 < count && before + taken < share) {
+                before += taken;
+                taken = std::chrono::duration<double>(bands_[++band].busy).count();
+            }
+            const Band& rows = bands_[band];
+            const double part = taken > 0 ? std::min(1.0, (share - before) / taken) : 0.5;
+            const double even = static_cast<double>(rows.firstRow) +
+                                part * static_cast<double>(rows.endRow - rows.firstRow);
+            const double moved = (static_cast<double>(bands_[edge].firstRow) + even) / 2;
+            edges_[edge] = std::clamp(static_cast<std::size_t>(moved + 0.5), edges_[edge - 1] + 1,
+                                      rows_ + 1 - (count - edge));
+        }
+        for (std::size_t edge = 0; edge < count; ++edge) {
+            bands_[edge].firstRow = edges_[edge];
+            bands_[edge].endRow = edges_[edge + 1];
+        }
+    }
+
+    // Finds and sweeps the band's candidates plane by plane. Finding a band of a plane reads the
+    // band's rows and the rows on either side in the plane and the planes on either side, so it
+    // must come before the bands on either side sweep those rows: before the band's own sweep of
+    // the plane before, as the band before sweeps its last row of a plane only once this band
+    // has swept its first row of the plane before that, or found the first planes.
+    std::int64_t thinBand(const WordMarks& visit, WordMarks& changed, const Direction& direction,
+                          std::size_t band, std::size_t bands) {
+        const PassKernels& kernels = ActiveKernels();
+        const std::size_t ahead = bands > 1 ? 2 : 1;
+        for (std::size_t plane = 1; plane <= std::min(ahead, planes_); ++plane)
+            findCandidates(visit, band, plane, direction, kernels);
+        if (bands > 1)
+            progress_.publish(band, FirstRowSwept(0));
+        std::int64_t removed = 0;
+        for (std::size_t plane = 1; plane <= planes_; ++plane) {
+            if (plane + ahead <= planes_)
+                findCandidates(visit, band, plane + ahead, direction, kernels);
+            removed += sweep(band, bands, plane, changed, direction);
+        }
+        return removed;
+    }
+
+    // The candidates among the band's words of plane to visit, against the volume as it stands.
+    void findCandidates(const WordMarks& visit, std::size_t band, std::size_t plane,
+                        const Direction& direction, const PassKernels& kernels) {
+        Band& rows = bands_[band];
+        std::vector<Candidates>& found = rows.found[plane % kSlots];
+        std::vector<voxel::Hood>& hoods = rows.hoods[plane % kSlots];
         found.clear();
-        hoods_[plane].clear();
+        hoods.clear();
         // Most words visited hold no border voxel of the direction, inside a shape or beside
         // it: one word read or two say so before the 27 are. The kernels take the rest a run
-        // at a time across the plane's rows, as a short run ends in words judged one by one.
+        // at a time across the band's rows, as a short run ends in words judged one by one.
         std::array<std::size_t, kWordsPerRun> bordered;
         std::size_t count = 0;
         const Outside outside = OutsideOf(direction, rowStride_, sliceStride_);
         visit.forEachKeptIn(
-            firstWordOf(plane), firstWordOf(plane + 1),
+            firstWordOf(plane, rows.firstRow), firstWordOf(plane, rows.endRow),
             [&](std::size_t index) { return outside.borderOf(words_ + index) != 0; },
             [&](std::size_t index) {
                 bordered[count++] = index;
                 if (count == kWordsPerRun) {
-                    judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
+                    judge(bordered.data(), count, direction, kernels, found, hoods);
                     count = 0;
                 }
             });
-        judge(bordered.data(), count, direction, kernels, found, hoods_[plane]);
+        judge(bordered.data(), count, direction, kernels, found, hoods);
     }
 
     // Appends to found the candidates of the `count` words at bordered, at most kWordsPerRun,
@@ -242,52 +313,52 @@ private:
         }
     }
 
-    // Removes plane's candidates in raster order; when shared, other threads sweep the planes
-    // on either side at the same time. Returns how many went.
-    std::int64_t sweep(std::size_t plane, WordMarks& changed, const Direction& direction,
-                       bool shared) {
+    // Removes the band's candidates of plane in raster order; other threads sweep the bands on
+    // either side at the same time. Returns how many went.
+    std::int64_t sweep(std::size_t band, std::size_t bands, std::size_t plane, WordMarks& changed,
+                       const Direction& direction) {
         const int behind = voxel::BitOf(-direction.dx, -direction.dy, -direction.dz);
-        const auto rowStride = static_cast<std::size_t>(rowStride_);
-        std::uint32_t row = 0;
-        std::size_t rowEnd = firstWordOf(plane) + rowStride;
-        std::uint32_t finalBefore = plane == 1 ? PlaneProgress::kAllRows : 0;
-        std::uint32_t published = 0;
-        // Marks go to the shared blocks once a block is left, as neighbouring planes share
-        // the blocks at their ends.
+        Band& rows = bands_[band];
+        const bool shared = bands > 1;
+        const std::size_t first = firstWordOf(plane, rows.firstRow);
+        const std::size_t end = firstWordOf(plane, rows.endRow);
+        const std::size_t secondRow = first + static_cast<std::size_t>(rowStride_);
+        const std::size_t lastRow = end - static_cast<std::size_t>(rowStride_);
+        bool before = band == 0, after = band + 1 == bands, told = !shared;
+        // Marks go to the blocks shared with other bands once a block is left.
         std::size_t block = 0;
         std::uint64_t marks = 0;
         std::int64_t removed = 0;
-        const voxel::Hood* found = hoods_[plane].data();
-        for (const Candidates& candidates : found_[plane]) {
-            if (candidates.index >= rowEnd) {
-                do {
-                    ++row;
-                    rowEnd += rowStride;
-                } while (candidates.index >= rowEnd);
-                if (shared && row >= published + kRowsPerPublish) {
-                    progress_.publish(plane, row);
-                    published = row;
-                }
+        const voxel::Hood* found = rows.hoods[plane % kSlots].data();
+        for (const Candidates& candidates : rows.found[plane % kSlots]) {
+            if (!told && candidates.index >= secondRow) {
+                progress_.publish(band, FirstRowSwept(plane));
+                told = true;
             }
-            if (shared && finalBefore < row + 2)
-                finalBefore = progress_.await(plane - 1, row + 2);
+            if (!before && candidates.index < secondRow) {
+                await(band - 1, Swept(plane), rows);
+                before = true;
+            }
+            if (!after && candidates.index >= lastRow) {
+                await(band + 1, FirstRowSwept(plane - 1), rows);
+                after = true;
+            }
             Word* centre = words_ + candidates.index;
-            const Word before = *centre;
+            const Word was = *centre;
             Word gone = candidates.attached;
             for (Word others = candidates.bits & ~candidates.attached; others != 0;
                  others &= others - 1) {
                 const int bit = std::countr_zero(others);
-                *centre = before & ~(gone & ((Word{1} << bit) - 1));
+                *centre = was & ~(gone & ((Word{1} << bit) - 1));
                 // Neighbours as they were when found were connected; most often some went since.
                 const voxel::Hood hood = voxel::GatherHood(centre, bit, rowStride_, sliceStride_);
                 if (hood == *found++ || voxel::NeighboursConnected(hood, behind))
                     gone |= Word{1} << bit;
             }
-            *centre = before & ~gone;
+            *centre = was & ~gone;
             if (gone != 0) {
                 if (candidates.index / 64 != block) {
-                    if (marks != 0)
-                        changed.markShared(block, marks);
+                    mark(changed, block, marks, first, end);
                     block = candidates.index / 64;
                     marks = 0;
                 }
@@ -295,17 +366,48 @@ private:
                 removed += CountCells(gone);
             }
         }
-        if (marks != 0)
-            changed.markShared(block, marks);
+        mark(changed, block, marks, first, end);
         if (shared)
-            progress_.publish(plane, PlaneProgress::kAllRows);
+            progress_.publish(band, Swept(plane));
         return removed;
+    }
+
+    // Waits for the steps of another band, counting the time in waiting's.
+    void await(std::size_t band, std::uint32_t steps, Band& waiting) const {
+        if (progress_.reached(band, steps))
+            return;
+        const Clock::time_point start = Clock::now();
+        progress_.await(band, steps);
+        waiting.waited += Clock::now() - start;
+    }
+
+    // A band's steps, two a plane: its first row swept, then the whole band. The first row of
+    // plane 0 stands for the first planes found.
+    static std::uint32_t FirstRowSwept(std::size_t plane) {
+        return static_cast<std::uint32_t>(2 * plane + 1);
+    }
+    static std::uint32_t Swept(std::size_t plane) {
+        return static_cast<std::uint32_t>(2 * plane + 2);
+    }
+
+    // Marks a block's words in changed. The blocks at the ends of a band's words are shared
+    // with the bands beside it; the rest take a plain OR, as a locked one waits for every store
+    // before it.
+    static void mark(WordMarks& changed, std::size_t block, std::uint64_t marks, std::size_t first,
+                     std::size_t end) {
+        if (marks == 0)
+            return;
+        if (block == first / 64 || block == (end - 1) / 64)
+            changed.markShared(block, marks);
+        else
+            changed.markBlock(block, marks);
     }
 
     Word* words_;
     std::ptrdiff_t rowStride_;
     std::ptrdiff_t sliceStride_;
     std::size_t planes_;
+    std::size_t rows_;
     ThreadTeam& team_;
     // The words each of the last six passes changed, by pass number modulo 6.
     std::array<WordMarks, 6> changed_;
@@ -314,14 +416,11 @@ private:
     WordMarks near_;
     WordMarks grown_;
     std::size_t directions_;
-    // Each plane's candidates, the neighbourhoods its candidates to re-check had when found (in
-    // their order) and how many candidates its last sweep removed.
-    std::vector<std::vector<Candidates>> found_;
-    std::vector<std::vector<voxel::Hood>> hoods_;
-    std::vector<std::int64_t> removedIn_;
-    // How many rows of each plane are swept, and which planes are found.
-    PlaneProgress progress_;
-    PlaneProgress foundPlanes_;
+    std::vector<Band> bands_;
+    // How many bands the rows are laid out in, and room for their edges.
+    std::size_t laidOut_ = 0;
+    std::vector<std::size_t> edges_;
+    BandProgress progress_;
 };
 
 } // namespace

@@ -18,22 +18,26 @@ public:
     explicit WordMarks(std::size_t words) : blocks_((words + 63) / 64, 0) {}
 
     void mark(std::size_t index) { blocks_[index / 64] |= Block{1} << (index % 64); }
-    // Marks the indices from 64 * block to 64 * block + 63 whose bits are set in marks, beside
-    // other threads doing the same.
+    // Marks the indices from 64 * block to 64 * block + 63 whose bits are set in marks.
+    void markBlock(std::size_t block, std::uint64_t marks) { blocks_[block] |= marks; }
+    // The same beside other threads doing the same.
     void markShared(std::size_t block, std::uint64_t marks) {
         std::atomic_ref<Block>(blocks_[block]).fetch_or(marks, std::memory_order_relaxed);
     }
     void clear() { std::fill(blocks_.begin(), blocks_.end(), 0); }
 
-    // Marks every index marked in other.
-    void add(const WordMarks& other) {
-        for (std::size_t block = 0; block < blocks_.size(); ++block)
-            blocks_[block] |= other.blocks_[block];
+    // Marks exactly the indices marked in any of marks.
+    template <class Range> void setUnion(const Range& marks) {
+        for (std::size_t block = 0; block < blocks_.size(); ++block) {
+            Block all = 0;
+            for (const WordMarks& some : marks)
+                all |= some.blocks_[block];
+            blocks_[block] = all;
+        }
     }
 
-    // Marks index + offset and index - offset for every index marked in other; indices that
-    // would fall outside are dropped.
-    void addShifted(const WordMarks& other, std::size_t offset) {
+    // Marks exactly the indices marked in other and those offset away either side.
+    void setSpread(const WordMarks& other, std::size_t offset) {
         const std::size_t whole = offset / 64, part = offset % 64, count = blocks_.size();
         for (std::size_t block = 0; block < count; ++block) {
             Block up = 0, down = 0;
@@ -47,7 +51,7 @@ public:
                 if (part != 0 && block + whole + 1 < count)
                     down |= other.blocks_[block + whole + 1] << (64 - part);
             }
-            blocks_[block] |= up | down;
+            blocks_[block] = other.blocks_[block] | up | down;
         }
     }
 

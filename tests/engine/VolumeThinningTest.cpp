@@ -185,6 +185,29 @@ TEST_P(VolumeThinningThreads, SameAsOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(Teams, VolumeThinningThreads, ::testing::Values(2, 3, 8));
 
+// Threads take bands of rows: bands of a row each, more threads than rows, and fewer planes than
+// a band finds before it sweeps.
+TEST(VolumeThinningThreads, FewRowsAndPlanes) {
+    std::mt19937 random(7);
+    for (int height = 1; height <= 5; ++height)
+        for (int depth = 1; depth <= 4; ++depth) {
+            reference::Volume plain(70, height, depth);
+            for (std::uint8_t& voxel : plain.voxels)
+                voxel = std::uniform_int_distribution(0, 99)(random) < 70 ? 1 : 0;
+            BitVolume alone = Packed(plain);
+            ThreadTeam one(1);
+            const std::vector<std::int64_t> counts = ThinVolume(alone, one);
+            for (const int threads : {2, 3, 4, 7}) {
+                BitVolume shared = Packed(plain);
+                ThreadTeam team(threads, ThreadTeam::Sharing::Always);
+                EXPECT_EQ(ThinVolume(shared, team), counts)
+                    << height << " rows, " << depth << " planes, " << threads << " threads";
+                EXPECT_TRUE(shared == alone)
+                    << height << " rows, " << depth << " planes, " << threads << " threads";
+            }
+        }
+}
+
 // Balls of many sizes, cut by the faces, pitted by noise: planes with thousands of candidate
 // words, enough for the sweep to share them among threads as it would outside the tests.
 reference::Volume LargeBlobs(unsigned seed) {
