@@ -399,11 +399,11 @@ private:
         });
     }
 
-    // End points and junctions in the reading order of their first cell, each grown into cells_
-    // and handed to grown(id, first cell, whether a junction).
-    template <typename Grown> void growNodes(Grown grown) {
-        const bool allCells = paths_ == PathCells::All;
-        std::uint32_t cellsSoFar = 0;
+    // Calls found(first cell, its pixel, whether a junction) for each node in the reading order
+    // of its first cell: every end point, and every junction cell not yet in a node, which
+    // visited_ holds unmarked, or marked where `marksUnclaimed`. found takes the junction's
+    // cells before the scan goes on.
+    template <bool marksUnclaimed, typename Found> void forEachNodeStart(Found found) {
         for (int y = 0; y < grid_.height(); ++y)
             for (int w = 0; w < grid_.wordsPerRow(); ++w) {
                 const std::size_t i = grid_.wordIndex(y, w);
@@ -412,30 +412,45 @@ private:
                 const Word ends = endPointsAt(i);
                 const Word& junctions = junctions_.words()[i];
                 const Word& visited = visited_.words()[i];
-                for (Word left = ends | (junctions & ~visited); left != 0;) {
-                    const int bit = std::countr_zero(left);
-                    const auto id = static_cast<std::uint32_t>(endCount_.size());
-                    const bool junction = ((ends >> bit) & 1u) == 0;
-                    if (allCells)
-                        starts_.push_back(cellsSoFar);
-                    const Place start{i * BitGrid::kBitsPerWord + static_cast<std::size_t>(bit)};
-                    endCount_.push_back(static_cast<std::uint8_t>(
-                        std::min<std::uint32_t>(addNode(start, junction), kManyEnds)));
-                    cellsSoFar += static_cast<std::uint32_t>(cells_.size());
-                    if (allCells)
-                        for (const Place cell : cells_)
-                            graph_.nodePixels.push_back(places_.pixel(cell));
+                const auto unclaimed = [&] {
+                    if constexpr (marksUnclaimed)
+                        return visited;
                     else
-                        graph_.nodePixels.push_back({w * BitGrid::kBitsPerWord + bit, y});
-                    if (!allCells && endCount_[id] == 2)
-                        for (const Place cell : cells_)
-                            if (IsSet(ports_, cell))
-                                twoEndPorts_.push_back({portNumber(cell), cell});
-                    grown(id, start, junction);
+                        return junctions & ~visited;
+                };
+                for (Word left = ends | unclaimed(); left != 0;) {
+                    const int bit = std::countr_zero(left);
+                    found(Place{i * BitGrid::kBitsPerWord + static_cast<std::size_t>(bit)},
+                          Pixel{w * BitGrid::kBitsPerWord + bit, y}, ((ends >> bit) & 1u) == 0);
                     // A junction may have claimed cells further along the word.
-                    left = (ends | (junctions & ~visited)) & ~((Word{2} << bit) - 1);
+                    left = (ends | unclaimed()) & ~((Word{2} << bit) - 1);
                 }
             }
+    }
+
+    // End points and junctions in the reading order of their first cell, each grown into cells_
+    // and handed to grown(id, first cell, whether a junction).
+    template <typename Grown> void growNodes(Grown grown) {
+        const bool allCells = paths_ == PathCells::All;
+        std::uint32_t cellsSoFar = 0;
+        forEachNodeStart<false>([&](Place start, Pixel pixel, bool junction) {
+            const auto id = static_cast<std::uint32_t>(endCount_.size());
+            if (allCells)
+                starts_.push_back(cellsSoFar);
+            endCount_.push_back(static_cast<std::uint8_t>(
+                std::min<std::uint32_t>(addNode(start, junction), kManyEnds)));
+            cellsSoFar += static_cast<std::uint32_t>(cells_.size());
+            if (allCells)
+                for (const Place cell : cells_)
+                    graph_.nodePixels.push_back(places_.pixel(cell));
+            else
+                graph_.nodePixels.push_back(pixel);
+            if (!allCells && endCount_[id] == 2)
+                for (const Place cell : cells_)
+                    if (IsSet(ports_, cell))
+                        twoEndPorts_.push_back({portNumber(cell), cell});
+            grown(id, start, junction);
+        });
         if (allCells)
             starts_.push_back(nodeCellCount_);
     }
@@ -448,36 +463,22 @@ private:
         for (std::size_t i = 0; i < junctions_.wordCount(); ++i)
             if (const Word junctions = junctions_.words()[i]; junctions != 0)
                 visited_.words()[i] = junctions;
-        for (int y = 0; y < grid_.height(); ++y)
-            for (int w = 0; w < grid_.wordsPerRow(); ++w) {
-                const std::size_t i = grid_.wordIndex(y, w);
-                if (grid_.words()[i] == 0)
-                    continue;
-                const Word ends = endPointsAt(i);
-                const Word& unclaimed = visited_.words()[i];
-                for (Word left = ends | unclaimed; left != 0;) {
-                    const int bit = std::countr_zero(left);
-                    graph_.nodePixels.push_back({w * BitGrid::kBitsPerWord + bit, y});
-                    if (((ends >> bit) & 1u) == 0) {
-                        const Place start{i * BitGrid::kBitsPerWord +
-                                          static_cast<std::size_t>(bit)};
-                        WordOf(visited_, start) &= ~BitOf(start);
-                        cells_.assign(1, start);
-                        while (!cells_.empty()) {
-                            const Place cell = cells_.back();
-                            cells_.pop_back();
-                            for (unsigned around = RingOf(visited_, cell); around != 0;
-                                 around &= around - 1) {
-                                const Place neighbour =
-                                    places_.step(cell, std::countr_zero(around));
-                                WordOf(visited_, neighbour) &= ~BitOf(neighbour);
-                                cells_.push_back(neighbour);
-                            }
-                        }
-                    }
-                    left = (ends | unclaimed) & ~((Word{2} << bit) - 1);
+        forEachNodeStart<true>([&](Place start, Pixel pixel, bool junction) {
+            graph_.nodePixels.push_back(pixel);
+            if (!junction)
+                return;
+            WordOf(visited_, start) &= ~BitOf(start);
+            cells_.assign(1, start);
+            while (!cells_.empty()) {
+                const Place cell = cells_.back();
+                cells_.pop_back();
+                for (unsigned around = RingOf(visited_, cell); around != 0; around &= around - 1) {
+                    const Place neighbour = places_.step(cell, std::countr_zero(around));
+                    WordOf(visited_, neighbour) &= ~BitOf(neighbour);
+                    cells_.push_back(neighbour);
                 }
             }
+        });
         endCount_.resize(graph_.nodePixels.size());
     }
 
