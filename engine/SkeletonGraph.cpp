@@ -624,10 +624,7 @@ private:
     // inner cells to a later cell.
     void traceFromShared(std::uint32_t id, Place cell, bool junction, ChunkTrace& chunk,
                          Place& firstPlace) {
-        unsigned around = RingOf(grid_, cell);
-        if (junction)
-            around &= ~RingOf(junctions_, cell);
-        for (; around != 0; around &= around - 1) {
+        for (unsigned around = waysOut(cell, junction); around != 0; around &= around - 1) {
             const int direction = std::countr_zero(around);
             const Place next = places_.step(cell, direction);
             double length = StepLength(direction);
@@ -705,14 +702,16 @@ private:
         return cell;
     }
 
+    // The neighbours of a port that its branches leave by: touching junction cells are one node.
+    unsigned waysOut(Place port, bool junction) const {
+        const unsigned around = RingOf(grid_, port);
+        return junction ? around & ~RingOf(junctions_, port) : around;
+    }
+
     // The branches leaving a port of node id that were not found from their other end, lowering
     // firstPlace to the place of their first inner cell.
     void traceFrom(std::uint32_t id, Place cell, bool junction, Place& firstPlace) {
-        unsigned around = RingOf(grid_, cell);
-        // Touching junction cells are one node.
-        if (junction)
-            around &= ~RingOf(junctions_, cell);
-        for (; around != 0; around &= around - 1) {
+        for (unsigned around = waysOut(cell, junction); around != 0; around &= around - 1) {
             const int direction = std::countr_zero(around);
             const Place next = places_.step(cell, direction);
             // A line already followed from its other end arrived here; two touching nodes are
