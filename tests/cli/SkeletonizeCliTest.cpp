@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,17 @@ QImage Strokes(int variant = 0) {
     painter.fillRect(20, 2 + variant, 8, 34, Qt::white);
     painter.fillRect(46, 18, 14, 14, QColor(0xFE, 0xFF, 0xFF));
     painter.drawEllipse(QRect(30 - variant, 20, 14, 16));
+    return image;
+}
+
+// Half the pixels white at random: its skeleton is dense enough to be measured while the result
+// is written.
+QImage Noise() {
+    QImage image(96, 64, QImage::Format_RGB32);
+    std::minstd_rand random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random() % 2 != 0 ? 0xFFFFFFFFu : 0xFF000000u);
     return image;
 }
 
@@ -441,17 +453,22 @@ TEST_F(SkeletonizeCli, ResultsThatWouldCollideAreRefusedForTheLaterInput) {
 
 TEST_F(SkeletonizeCli, AFullDiskFailsTheRunAndKeepsEveryOldFile) {
     const QString picture = Save("picture.bmp", Strokes(), "bmp");
+    // A dense skeleton is measured while its result is written, which must fail alike.
+    const QString dense = Save("dense.png", Noise(), "png");
     const struct {
         QStringList arguments;
         const char* file;
     } rows[] = {
-        {{"-o", "/dev/null", "--stats", Path("s.csv")}, "s.csv"},
-        {{"-o", "/dev/null", "--branches", Path("s.csv")}, "s.csv"},
-        {{"-o", Path("r.bmp")}, "r.bmp"},
-        {{"-o", Path("r.png")}, "r.png"},
-        {{"-o", Path("r.tif")}, "r.tif"},
-        {{"-o", Path("r.bmp"), "--style", "mask"}, "r.bmp"},
-        {{"-o", Path("r.png"), "--style", "overlay"}, "r.png"},
+        {{picture, "-o", "/dev/null", "--stats", Path("s.csv")}, "s.csv"},
+        {{picture, "-o", "/dev/null", "--branches", Path("s.csv")}, "s.csv"},
+        {{picture, "-o", Path("r.bmp")}, "r.bmp"},
+        {{picture, "-o", Path("r.png")}, "r.png"},
+        {{picture, "-o", Path("r.tif")}, "r.tif"},
+        {{picture, "-o", Path("r.bmp"), "--style", "mask"}, "r.bmp"},
+        {{picture, "-o", Path("r.png"), "--style", "overlay"}, "r.png"},
+        {{dense, "-o", Path("r.png"), "--stats", Path("s.csv"), "--branches", Path("b.csv")},
+         "r.png"},
+        {{dense, "-o", Path("r.bmp"), "--style", "overlay", "--stats", Path("s.csv")}, "r.bmp"},
     };
     // Full from the first byte, or after a file's head, amid its pixels or rows.
     for (const rlim_t limit : {rlim_t{0}, rlim_t{100}})
@@ -459,7 +476,7 @@ TEST_F(SkeletonizeCli, AFullDiskFailsTheRunAndKeepsEveryOldFile) {
             SCOPED_TRACE(std::string(row.file) + ", " + std::to_string(limit) + " bytes");
             WriteFile(Path(row.file), "old");
 
-            const Outcome run = RunSkeletonize(QStringList{picture} + row.arguments, {}, {}, limit);
+            const Outcome run = RunSkeletonize(row.arguments, {}, {}, limit);
 
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_TRUE(
