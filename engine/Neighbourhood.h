@@ -22,17 +22,6 @@ inline double StepLength(int direction) {
     return kLengths[direction & 1];
 }
 
-// Columns x - 1 to x + 1 of a row as bits 0 to 2, read as the two bytes holding them (the words
-// are little-endian), reaching into the grid's zero padding just outside it, so no bounds checks
-// are needed.
-inline unsigned ThreeCells(const BitGrid::Word* row, int x) {
-    static_assert(std::endian::native == std::endian::little);
-    const int first = x - 1;
-    std::uint16_t bytes;
-    std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(row) + (first >> 3), sizeof bytes);
-    return (bytes >> (first & 7)) & 7u;
-}
-
 // A ring from the three cells above (bits 0 to 2), of its own row (3 to 5) and below (6 to 8).
 inline constexpr auto kRingOfRows = [] {
     std::array<std::uint8_t, 512> rings{};
@@ -45,17 +34,13 @@ inline constexpr auto kRingOfRows = [] {
     return rings;
 }();
 
-// Bit k set when neighbour k of (x, y) is foreground.
-inline unsigned Neighbourhood(const BitGrid& grid, int x, int y) {
-    const BitGrid::Word* level = grid.row(y);
-    const auto stride = static_cast<std::ptrdiff_t>(grid.stride());
-    return kRingOfRows[ThreeCells(level - stride, x) | ThreeCells(level, x) << 3 |
-                       ThreeCells(level + stride, x) << 6];
-}
-
-// The same of the cell at bit `place` of the grid's words, padding counted, so the cell x, y
-// is at 64 * grid.wordIndex(y, 0) + x: the column's bytes are found once for the three rows.
+// Bit k set when neighbour k of the cell at bit `place` of the grid's words is foreground,
+// padding counted, so the cell x, y is at 64 * grid.wordIndex(y, 0) + x. Each row's three
+// columns are read as the two bytes holding them (the words are little-endian), found once for
+// the three rows, reaching into the grid's zero padding just outside it, so no bounds checks
+// are needed.
 inline unsigned NeighbourhoodAt(const BitGrid& grid, std::size_t place) {
+    static_assert(std::endian::native == std::endian::little);
     const std::size_t first = place - 1;
     const auto* level = reinterpret_cast<const unsigned char*>(grid.words()) + first / 8;
     const std::size_t rowBytes = grid.stride() * sizeof(BitGrid::Word);
@@ -65,6 +50,12 @@ inline unsigned NeighbourhoodAt(const BitGrid& grid, std::size_t place) {
         return (pair >> (first % 8)) & 7u;
     };
     return kRingOfRows[three(level - rowBytes) | three(level) << 3 | three(level + rowBytes) << 6];
+}
+
+// The same of (x, y).
+inline unsigned Neighbourhood(const BitGrid& grid, int x, int y) {
+    return NeighbourhoodAt(grid, grid.wordIndex(y, 0) * BitGrid::kBitsPerWord +
+                                     static_cast<std::size_t>(x));
 }
 
 // How many neighbours a neighbourhood holds; a table, as std::popcount may be a library call.

@@ -539,9 +539,7 @@ private:
                 for (const Place cell : own)
                     if (IsSet(ports_, cell)) {
                         nodeOf_[portNumber(cell)] = id;
-                        ends += junction ? static_cast<std::uint32_t>(CountInRing(
-                                               RingOf(grid_, cell) & ~RingOf(junctions_, cell)))
-                                         : 1;
+                        ends += static_cast<std::uint32_t>(CountInRing(waysOut(cell, junction)));
                     }
                 endCount_[id] = static_cast<std::uint8_t>(std::min(ends, kManyEnds));
                 if (ends == 2)
@@ -556,8 +554,7 @@ private:
 
     // What tracing a chunk of nodes on a thread of its own found, appended in the order of the
     // chunks once a round of them is done, so that the lists are as tracing them in turn leaves
-    // them.
-    // A cache line of its own: its lists grow with every branch, on different threads.
+    // them. A cache line of its own, as its lists grow with every branch on different threads.
     struct alignas(64) ChunkTrace {
         std::vector<MeasuredBranch> branches;
         std::vector<std::array<Pixel, 2>> leavingTwoEnds;
@@ -627,30 +624,27 @@ private:
         for (unsigned around = waysOut(cell, junction); around != 0; around &= around - 1) {
             const int direction = std::countr_zero(around);
             const Place next = places_.step(cell, direction);
-            double length = StepLength(direction);
+            double length = 0;
             Place last = next;
             Place lowest = firstPlace;
             std::size_t inner = 0;
             if (isNodeCell(next)) {
                 if (next < cell)
                     continue;
+                length = StepLength(direction);
             } else if (std::find(chunk.returns.begin(), chunk.returns.end(),
                                  std::pair{cell, direction}) != chunk.returns.end()) {
                 continue;
             } else {
                 int step = direction;
-                for (unsigned ring = RingOf(grid_, last); CountInRing(ring) == 2 && last != cell;
-                     ring = RingOf(grid_, last)) {
-                    lowest = std::min(lowest, last);
+                last = walk(cell, next, step, length, [&](Place passed) {
+                    lowest = std::min(lowest, passed);
                     ++inner;
                     // The other end marks the same cells, and nothing reads them until every
                     // branch is traced.
-                    std::atomic_ref<Word>(WordOf(visited_, last))
-                        .fetch_or(BitOf(last), std::memory_order_relaxed);
-                    step = std::countr_zero(ring & ~(1u << ((step + 4) % 8)));
-                    last = places_.step(last, step);
-                    length += StepLength(step);
-                }
+                    std::atomic_ref<Word>(WordOf(visited_, passed))
+                        .fetch_or(BitOf(passed), std::memory_order_relaxed);
+                });
                 const std::uint32_t to = nodeOf_[portNumber(last)];
                 // A line back to the same node is kept from its end that is traced first here,
                 // as tracing in turn keeps it; its other end is then passed over.
@@ -684,15 +678,25 @@ private:
     // node or back to start, and returns where. Appends each cell but that last one to the
     // pixels where all are listed, marks it visited and lowers firstPlace to its place.
     Place follow(Place start, Place first, int direction, double& length, Place& firstPlace) {
-        Place cell = first;
-        length += StepLength(direction);
-        for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && cell != start;
-             around = RingOf(grid_, cell)) {
+        return walk(start, first, direction, length, [&](Place cell) {
             if (paths_ == PathCells::All)
                 graph_.pathPixels.push_back(places_.pixel(cell));
             firstPlace = std::min(firstPlace, cell);
             ++followedCells_;
             WordOf(visited_, cell) |= BitOf(cell);
+        });
+    }
+
+    // Steps from first, reached from start in `direction`, along cells with two neighbours until
+    // a node or start again, calling passed(cell) for each cell on the way; returns where it
+    // stops, with the length added and `direction` the last step's.
+    template <typename Passed>
+    Place walk(Place start, Place first, int& direction, double& length, Passed passed) const {
+        Place cell = first;
+        length += StepLength(direction);
+        for (unsigned around = RingOf(grid_, cell); CountInRing(around) == 2 && cell != start;
+             around = RingOf(grid_, cell)) {
+            passed(cell);
             // Onwards is the neighbour that is not the one we came from.
             const unsigned back = 1u << ((direction + 4) % 8);
             direction = std::countr_zero(around & ~back);
