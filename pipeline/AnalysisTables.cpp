@@ -232,12 +232,13 @@ void WriteBranchTable(const QString& fileName, const std::vector<PictureAnalysis
                 rows.put('\n');
             };
             const auto putRows = [&](RowText& rows, std::size_t first, std::size_t end) {
-                for (std::size_t i = first; i < end; ++i) {
-                    if (!picture.volumeBranches.empty()) {
+                if (!picture.volumeBranches.empty()) {
+                    for (std::size_t i = first; i < end; ++i)
                         putRow(rows, i, picture.volumeBranches[i], &skel::Voxel::x, &skel::Voxel::y,
                                &skel::Voxel::z);
-                        continue;
-                    }
+                    return;
+                }
+                for (std::size_t i = first; i < end; ++i) {
                     constexpr std::size_t kRowsAhead = 16;
                     PrefetchEnds(picture.graph, i + kRowsAhead);
                     putRow(rows, i, BranchRowAt(picture, i), &skel::Pixel::x, &skel::Pixel::y);
